@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstdint>
+#include <variant>
+
+/// A number as the numeric field hands it out: a signed 32-bit Integer, an unsigned 8-bit Byte
+/// (the field's reset value 0 comes as one), a Double, or empty.
+class Variant {
+public:
+    enum class Type { Empty, Integer, Byte, Double };
+
+    Variant() = default;
+    Variant(std::int32_t value) : m_value(value) {}
+    Variant(std::uint8_t value) : m_value(value) {}
+    Variant(double value) : m_value(value) {}
+
+    Type type() const noexcept { return static_cast<Type>(m_value.index()); }
+    bool isEmpty() const noexcept { return type() == Type::Empty; }
+
+    /// The stored value; only for a variant of that type.
+    std::int32_t integer() const { return std::get<std::int32_t>(m_value); }
+    std::uint8_t byte() const { return std::get<std::uint8_t>(m_value); }
+    double toDouble() const { return std::get<double>(m_value); }
+
+    /// Same type and same value.
+    friend bool operator==(const Variant&, const Variant&) = default;
+
+private:
+    std::variant<std::monostate, std::int32_t, std::uint8_t, double> m_value;
+};
+
+/// An integer of either type exactly, a double unchanged, an empty variant 0.
+double VarToFloat(const Variant& value) noexcept;
+
+/// An integer unchanged, an empty variant 0, a double rounded to the nearest integer (ties to
+/// even). Throws EVariantOverflowError "Overflow while converting variant of type (Double) into
+/// type (Integer)" when the rounded double does not fit 32 bits, EInvalidOp when it does not fit
+/// 64 bits.
+std::int32_t VarToInt(const Variant& value);

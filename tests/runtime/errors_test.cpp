@@ -1,0 +1,24 @@
+#include "runtime/errors.h"
+
+#include "expect_error.h"
+
+TEST(Errors, EachIsWordedOnceAndExactly)
+{
+    EXPECT_THROW_MSG(ThrowInvalidFloat(" 1.5 "), EConvertError, "' 1.5 ' is not a valid floating point value");
+    EXPECT_THROW_MSG(ThrowInvalidInteger(""), EConvertError, "'' is not a valid integer value");
+    EXPECT_THROW_MSG(ThrowOverflow(), EOverflow, "Floating point overflow");
+    EXPECT_THROW_MSG(ThrowRangeError(), ERangeError, "Range check error");
+    EXPECT_THROW_MSG(ThrowInvalidOp(), EInvalidOp, "Invalid floating point operation");
+    EXPECT_THROW_MSG(ThrowVariantOverflow("Double", "Integer"), EVariantOverflowError,
+                     "Overflow while converting variant of type (Double) into type (Integer)");
+    EXPECT_THROW_MSG(ThrowIniWriteError("/tmp/x/test.ini"), EIniFileException, "Unable to write to /tmp/x/test.ini");
+}
+
+TEST(Errors, AllShareOneBaseThatCarriesTheMessage)
+{
+    EXPECT_THROW_MSG(ThrowRangeError(), Exception, "Range check error");
+    EXPECT_THROW_MSG(ThrowIniWriteError("f"), Exception, "Unable to write to f");
+    // A general error with a message of its own, as a caller raises one.
+    EXPECT_THROW_MSG(throw Exception("Динамический массив неопределен."), Exception,
+                     "Динамический массив неопределен.");
+}
