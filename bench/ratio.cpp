@@ -1,0 +1,53 @@
+#include "ratio.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <set>
+
+namespace {
+
+class RecordingReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        // With repetitions the median stands for the benchmark, else its single run.
+        for (const Run& run : runs) {
+            if (run.error_occurred)
+                continue;
+            if (run.run_type == Run::RT_Iteration && !medians.contains(run.run_name.str()))
+                times[run.run_name.str()] = run.GetAdjustedRealTime();
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
+                times[run.run_name.str()] = run.GetAdjustedRealTime();
+                medians.insert(run.run_name.str());
+            }
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    std::map<std::string, double> times;
+    std::set<std::string> medians;
+};
+
+} // namespace
+
+int RunBenchmarksWithRatios(int argc, char** argv, const std::vector<BenchRatio>& ratios)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    RecordingReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+
+    for (const BenchRatio& ratio : ratios) {
+        const auto ours = reporter.times.find(ratio.ours);
+        const auto peer = reporter.times.find(ratio.peer);
+        if (ours == reporter.times.end() || peer == reporter.times.end() || peer->second <= 0)
+            continue; // filtered out of this run
+        std::printf("ratio %s / %s = %.2f (goal <= %.2f)\n", ratio.ours.c_str(), ratio.peer.c_str(),
+                    ours->second / peer->second, ratio.goal);
+    }
+    return 0;
+}

@@ -1,0 +1,14 @@
+# The environment of every test: widgets without a display, and the sanitizers' settings.
+set(DIGBOX_TEST_ENVIRONMENT
+    QT_QPA_PLATFORM=offscreen
+    LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0
+    UBSAN_OPTIONS=print_stacktrace=1)
+
+# Builds one test program and registers it with ctest under the same name.
+function(digbox_add_test name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;LIBRARIES;ENVIRONMENT" ${ARGN})
+    add_executable(${name} ${ARG_SOURCES})
+    target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES})
+    add_test(NAME ${name} COMMAND ${name})
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${DIGBOX_TEST_ENVIRONMENT};${ARG_ENVIRONMENT}")
+endfunction()

@@ -1,0 +1,79 @@
+// Runs a fuzz target without libFuzzer: over the files of the corpus folders named on the
+// command line, then over number-like texts made at random (--generate N), so that the test suite
+// exercises every target in every build.
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <string_view>
+#include <vector>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
+
+namespace {
+
+void run(const std::string& input)
+{
+    LLVMFuzzerTestOneInput(reinterpret_cast<const std::uint8_t*>(input.data()), input.size());
+}
+
+std::string readFile(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Texts made of the characters numbers are made of, with runs of one character now and then so
+// that long digit strings and exponents come up.
+std::string numberLike(std::mt19937_64& random)
+{
+    static constexpr std::string_view alphabet = "0123456789012345678900000099999,.,.Ee+-  $xXaFf";
+    std::string text(1, static_cast<char>(random() & 0xFF));
+    const std::size_t length = random() % 40;
+    while (text.size() <= length) {
+        const char c = alphabet[random() % alphabet.size()];
+        const std::size_t run = random() % 16 == 0 ? random() % 400 : 1;
+        text.append(run, c);
+    }
+    return text;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::size_t count = 0;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "--generate" && i + 1 < argc) {
+            const unsigned long n = std::stoul(argv[++i]);
+            std::mt19937_64 random(20261215);
+            for (unsigned long k = 0; k < n; ++k, ++count)
+                run(numberLike(random));
+            continue;
+        }
+        std::vector<std::filesystem::path> files;
+        if (std::filesystem::is_directory(arg)) {
+            for (const auto& entry : std::filesystem::directory_iterator(arg))
+                files.push_back(entry.path());
+        } else {
+            files.emplace_back(arg);
+        }
+        if (files.empty()) {
+            std::fprintf(stderr, "no inputs in %s\n", argv[i]);
+            return 1;
+        }
+        std::sort(files.begin(), files.end());
+        for (const auto& file : files) {
+            run(readFile(file));
+            ++count;
+        }
+    }
+    std::printf("replayed %zu inputs\n", count);
+    return count == 0 ? 1 : 0;
+}
