@@ -1,0 +1,47 @@
+#include "runtime/cp1251.h"
+
+#include <gtest/gtest.h>
+
+TEST(Cp1251, EveryByteSurvivesTheRoundTrip)
+{
+    for (int b = 0; b < 256; ++b) {
+        const std::string one(1, static_cast<char>(b));
+        const std::string utf8 = Cp1251ToUtf8(one);
+        ASSERT_TRUE(IsValidUtf8(utf8)) << b;
+        EXPECT_EQ(Utf8ToCp1251(utf8), one) << b;
+    }
+}
+
+TEST(Cp1251, RussianText)
+{
+    EXPECT_EQ(Cp1251ToUtf8("\xD2\xE5\xF1\xF2"), "Тест");
+    EXPECT_EQ(Utf8ToCp1251("Ёё№ А-я"), "\xA8\xB8\xB9 \xC0-\xFF");
+    EXPECT_EQ(UnicodeToCp1251(U'А'), 192);
+    EXPECT_EQ(UnicodeToCp1251(U'я'), 255);
+    EXPECT_EQ(UnicodeToCp1251(U'€'), 0x88);
+    EXPECT_EQ(UnicodeToCp1251(U'中'), -1);
+    EXPECT_EQ(Cp1251ToUnicode(0xC0), U'А');
+}
+
+TEST(Cp1251, RefusesWhatItCannotHold)
+{
+    EXPECT_EQ(Utf8ToCp1251("中"), std::nullopt);
+    EXPECT_EQ(Utf8ToCp1251("\xC0"), std::nullopt); // not UTF-8 at all
+}
+
+class Utf8Validity : public testing::TestWithParam<std::pair<std::string, bool>> {};
+
+TEST_P(Utf8Validity, Classifies)
+{
+    EXPECT_EQ(IsValidUtf8(GetParam().first), GetParam().second);
+}
+
+INSTANTIATE_TEST_SUITE_P(Examples, Utf8Validity,
+                         testing::Values(std::pair<std::string, bool>{"", true}, std::pair<std::string, bool>{"abc", true},
+                                         std::pair<std::string, bool>{"Тест 𝄞", true},
+                                         std::pair<std::string, bool>{"\xD2\xE5\xF1\xF2", false}, // 1251 "Тест"
+                                         std::pair<std::string, bool>{"\xC0\xAF", false},         // overlong "/"
+                                         std::pair<std::string, bool>{"\xED\xA0\x80", false},     // surrogate
+                                         std::pair<std::string, bool>{"\xF4\x90\x80\x80", false}, // above U+10FFFF
+                                         std::pair<std::string, bool>{"\xE2\x82", false},         // cut short
+                                         std::pair<std::string, bool>{"\x80", false}));
