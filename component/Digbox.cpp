@@ -1,0 +1,163 @@
+#include "component/Digbox.h"
+
+#include "runtime/errors.h"
+#include "runtime/numbertext.h"
+
+namespace {
+
+bool isAsciiDigit(unsigned char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+bool isLetter(unsigned char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c >= 192;
+}
+
+const Variant resetValue{std::uint8_t{0}};
+
+} // namespace
+
+char FilterKey(char key, std::string_view text, int caret, std::uint8_t flags, char separator)
+{
+    const auto k = static_cast<unsigned char>(key);
+    if (k == 8 || k == 13 || isAsciiDigit(k))
+        return key;
+    if (key == ',' || key == '.') {
+        if ((flags & DigboxFlag::IntOnly) != 0 || text.find(separator) != std::string_view::npos)
+            return 0;
+        return separator;
+    }
+    const auto position = static_cast<std::size_t>(std::clamp<int>(caret, 0, static_cast<int>(text.size())));
+    if (key == '-') {
+        if (position == 0)
+            return (flags & DigboxFlag::PositiveOnly) != 0 ? 0 : '-';
+        return text[position - 1] == 'E' ? '-' : 0;
+    }
+    if (isLetter(k)) {
+        if ((flags & DigboxFlag::NotExp) != 0 || text.find('E') != std::string_view::npos || position == 0)
+            return 0;
+        if (position == 1 && text.front() == '-')
+            return 0;
+        return 'E';
+    }
+    return 0;
+}
+
+bool InGran(double X, double ALow, double AHigh)
+{
+    if (X < ALow)
+        return false;
+    if (X > AHigh)
+        return false;
+    return true;
+}
+
+TDigbox::TDigbox(QWidget* owner)
+    : TEdit(owner)
+    , FNormColor(FontColor())
+{
+}
+
+Variant TDigbox::Numb()
+{
+    // Each step reads the text afresh: a repair made by an earlier step, and whatever the nested
+    // change handling did after it, is what the next step sees.
+    try {
+        if (IntOnly()) {
+            const std::string text = Text();
+            if (text.find('E') != std::string::npos) {
+                // ERangeError and EInvalidOp are not ours to repair: they leave the text alone.
+                const std::int32_t rounded = RoundToInt32(StrToFloat(text));
+                if (text.find("E-") != std::string::npos)
+                    SetText(IntToStr(rounded));
+            } else {
+                StrToInt(text);
+            }
+        }
+        if (PositiveOnly() && Text().starts_with('-')) {
+            SetText("0");
+            return resetValue;
+        }
+        return Variant(StrToFloat(Text()));
+    } catch (const EConvertError&) {
+    } catch (const EOverflow&) {
+    }
+    SetText("0");
+    return resetValue;
+}
+
+void TDigbox::SetNumb(const Variant& value)
+{
+    SetText(IntOnly() ? IntToStr(VarToInt(value)) : FloatToStr(VarToFloat(value)));
+}
+
+bool TDigbox::NumbInGran(double ALow, double AHigh)
+{
+    return InGran(VarToFloat(Numb()), ALow, AHigh);
+}
+
+bool TDigbox::CheckGran()
+{
+    return NumbInGran(FHGran, FVGran);
+}
+
+void TDigbox::KeyPress(char& key)
+{
+    key = FilterKey(key, textAsSingleBytes(), CaretPosition(), FFlags, DecimalSeparator());
+    TEdit::KeyPress(key);
+}
+
+void TDigbox::Change()
+{
+    // 1. The read is made for its repairs; an error it does not repair ends the change here,
+    //    before the owner hears of it.
+    Numb();
+
+    // 2. Range control. OnRangeOut runs at every change out of range, before the colour and the
+    //    flag move, so on the way out it still sees the Normal state.
+    std::exception_ptr rangeError;
+    if (GranControl()) {
+        try {
+            if (!CheckGran()) {
+                if (OnRangeOut)
+                    OnRangeOut(this);
+                if (!GranError()) {
+                    SetFontColor(FGranColor);
+                    setGranError(true);
+                }
+            } else if (GranError()) {
+                SetFontColor(FNormColor);
+                setGranError(false);
+            }
+        } catch (...) {
+            rangeError = std::current_exception();
+        }
+    }
+
+    // 3. The owner hears of the change even when step 2 failed; the error goes on afterwards.
+    TEdit::Change();
+    if (rangeError)
+        std::rethrow_exception(rangeError);
+}
+
+void TDigbox::setFlag(std::uint8_t bit, bool on)
+{
+    FFlags = static_cast<std::uint8_t>(on ? FFlags | bit : FFlags & ~bit);
+}
+
+void TDigbox::setGranError(bool error)
+{
+    setFlag(DigboxFlag::GranError, error);
+    // A colour reaches no screen reader: the description says it too, and Qt announces the change.
+    if (error) {
+        m_ownDescription = accessibleDescription();
+        setAccessibleDescription(tr("Out of range: the number must lie from %1 to %2")
+                                     .arg(QString::fromStdString(FloatToStr(FHGran)),
+                                          QString::fromStdString(FloatToStr(FVGran))));
+    } else {
+        setAccessibleDescription(m_ownDescription);
+    }
+    emit GranErrorChanged(error);
+}

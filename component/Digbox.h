@@ -1,0 +1,128 @@
+#pragma once
+
+#include "component/Edit.h"
+
+#include "runtime/color.h"
+#include "runtime/variant.h"
+
+#include <QtCore/QMetaType>
+
+#include <cstdint>
+#include <functional>
+#include <string_view>
+
+Q_DECLARE_METATYPE(Variant)
+
+/// The out-of-range event: called with the field as sender.
+using TOnRangeOut = std::function<void(QObject* sender)>;
+
+/// The bits of TDigbox's flags byte.
+namespace DigboxFlag {
+constexpr std::uint8_t IntOnly = 1;      ///< integers only
+constexpr std::uint8_t PositiveOnly = 2; ///< no negative numbers
+constexpr std::uint8_t GranControl = 4;  ///< range control on
+constexpr std::uint8_t NotExp = 8;       ///< exponent letter refused
+constexpr std::uint8_t GranError = 16;   ///< the number is out of range and the warning colour shown
+} // namespace DigboxFlag
+
+/// The keystroke filter: what a typed character becomes in a field with these flags, text and
+/// caret, given as single bytes of code page 1251. Returns the character to insert (the typed
+/// one, the separator for "," or ".", "E" for any letter) or 0 to swallow it. Digits, Backspace
+/// and Enter always pass; a separator only once and never in integer mode; "-" at the start
+/// (unless PositiveOnly) or right after "E"; one exponent letter, not at the start, not right
+/// after a leading "-", not with NotExp. Codes 192 to 255 count as letters. Everything else,
+/// control characters included, is swallowed.
+char FilterKey(char key, std::string_view text, int caret, std::uint8_t flags, char decimalSeparator);
+
+/// Whether X lies within ALow..AHigh, both bounds included. No value passes when ALow > AHigh.
+bool InGran(double X, double ALow, double AHigh);
+
+/// A single-line edit for numbers. It lets through only keystrokes that can form a number
+/// (FilterKey), turns its text into a number at every read of Numb, repairing a text that does not
+/// read, and can watch the number against the bounds HGran..VGran: while it lies outside, the text
+/// is drawn in GranColor, GranError is set and OnRangeOut is raised at every change.
+///
+/// The number is never cached: every read parses the text again. A read that repairs the text
+/// changes it, and the change handling (range control, then OnChange) runs at once, nested inside
+/// the read. So a keystroke that the field repairs reaches OnChange twice, the nested run first.
+class TDigbox : public TEdit {
+    Q_OBJECT
+    Q_PROPERTY(Variant Numb READ Numb WRITE SetNumb STORED false)
+    Q_PROPERTY(bool IntOnly READ IntOnly WRITE SetIntOnly)
+    Q_PROPERTY(bool PositiveOnly READ PositiveOnly WRITE SetPositiveOnly)
+    Q_PROPERTY(bool NotExp READ NotExp WRITE SetNotExp)
+    Q_PROPERTY(bool GranControl READ GranControl WRITE SetGranControl)
+    Q_PROPERTY(double VGran READ VGran WRITE SetVGran)
+    Q_PROPERTY(double HGran READ HGran WRITE SetHGran)
+    Q_PROPERTY(TColor GranColor READ GranColor WRITE SetGranColor RESET resetGranColor)
+    Q_PROPERTY(bool GranError READ GranError NOTIFY GranErrorChanged STORED false DESIGNABLE false)
+
+public:
+    /// All options off, both bounds 0, GranColor clRed, OnRangeOut unassigned, the text empty.
+    /// The colour the text has now is the one the field returns to after a warning.
+    explicit TDigbox(QWidget* owner = nullptr);
+
+    /// Reads the text as a number:
+    /// 1. With IntOnly, a text holding "E" is read as a float and rounded (ties to even); a text
+    ///    that also holds "E-" is replaced by that integer. Any other text must be an integer.
+    /// 2. With PositiveOnly, a text starting with "-" is replaced by "0" and the result is 0.
+    /// 3. Otherwise the result is the text as a float, a Double.
+    /// A text that does not read, or is too large for a double, is replaced by "0" and the result
+    /// is 0 as a Byte. Throws ERangeError (IntOnly, a rounded value beyond 32 bits) or EInvalidOp
+    /// (beyond 64 bits), leaving the text as it was.
+    Variant Numb();
+    /// Writes the value as integer text with IntOnly (throws EVariantOverflowError or EInvalidOp
+    /// for a double that does not round into 32 bits), else as float text; the text is untouched
+    /// when the conversion fails. The change handling runs when the text changes.
+    void SetNumb(const Variant& value);
+
+    // Options act from the next keystroke, change or read; setting one does nothing else.
+    bool IntOnly() const { return flag(DigboxFlag::IntOnly); }
+    void SetIntOnly(bool on) { setFlag(DigboxFlag::IntOnly, on); }
+    bool PositiveOnly() const { return flag(DigboxFlag::PositiveOnly); }
+    void SetPositiveOnly(bool on) { setFlag(DigboxFlag::PositiveOnly, on); }
+    bool NotExp() const { return flag(DigboxFlag::NotExp); }
+    void SetNotExp(bool on) { setFlag(DigboxFlag::NotExp, on); }
+    bool GranControl() const { return flag(DigboxFlag::GranControl); }
+    void SetGranControl(bool on) { setFlag(DigboxFlag::GranControl, on); }
+
+    // Bounds and warning colour act from the next change of the text.
+    double VGran() const { return FVGran; }
+    void SetVGran(double value) { FVGran = value; }
+    double HGran() const { return FHGran; }
+    void SetHGran(double value) { FHGran = value; }
+    TColor GranColor() const { return FGranColor; }
+    void SetGranColor(TColor color) { FGranColor = color; }
+    /// Back to the default, clRed; a form designer stores GranColor only when it differs.
+    void resetGranColor() { FGranColor = clRed; }
+
+    /// Whether the number was out of range at the last change with range control on.
+    bool GranError() const { return flag(DigboxFlag::GranError); }
+
+    /// Reads Numb (with every effect of a read) and tells whether it lies within ALow..AHigh.
+    bool NumbInGran(double ALow, double AHigh);
+    /// NumbInGran against the field's own bounds, HGran..VGran.
+    bool CheckGran();
+
+    /// Raised at every change while range control is on and the number is out of range.
+    TOnRangeOut OnRangeOut;
+
+signals:
+    void GranErrorChanged(bool error);
+
+protected:
+    void KeyPress(char& key) override;
+    void Change() override;
+
+private:
+    bool flag(std::uint8_t bit) const { return (FFlags & bit) != 0; }
+    void setFlag(std::uint8_t bit, bool on);
+    void setGranError(bool error);
+
+    std::uint8_t FFlags = 0;
+    TColor FNormColor;
+    double FVGran = 0;
+    double FHGran = 0;
+    TColor FGranColor = clRed;
+    QString m_ownDescription; // the accessible description set by others, kept during a warning
+};

@@ -1,0 +1,244 @@
+#include "component/Edit.h"
+
+#include "component/ExceptionHandler.h"
+#include "component/QtColor.h"
+
+#include "runtime/cp1251.h"
+
+#include <QtCore/QScopedValueRollback>
+#include <QtGui/QInputMethodEvent>
+#include <QtGui/QKeyEvent>
+
+#include <optional>
+
+namespace {
+
+// Windows' edit box is 121 pixels wide at creation; the height follows the font.
+constexpr int defaultWidth = 121;
+
+constexpr char backspaceKey = 8;
+constexpr char enterKey = 13;
+
+char toSingleByte(char32_t c)
+{
+    const int byte = UnicodeToCp1251(c);
+    return byte < 0 ? '?' : static_cast<char>(byte);
+}
+
+// The characters a key event types, or nothing when the key types none.
+std::optional<std::u32string> typedCharacters(const QKeyEvent& event)
+{
+    const Qt::KeyboardModifiers modifiers = event.modifiers();
+    if (modifiers & (Qt::AltModifier | Qt::MetaModifier))
+        return std::nullopt;
+    const int key = event.key();
+    if (key == Qt::Key_Backspace)
+        return std::u32string(1, (modifiers & Qt::ControlModifier) ? U'\x7F' : char32_t(backspaceKey));
+    if (key == Qt::Key_Return || key == Qt::Key_Enter)
+        return std::u32string(1, char32_t(enterKey));
+    if (modifiers & Qt::ControlModifier) {
+        // X11 delivers the control character itself, QtTest the plain letter: both mean the same.
+        if (key >= Qt::Key_A && key <= Qt::Key_Z)
+            return std::u32string(1, static_cast<char32_t>(key - Qt::Key_A + 1));
+        return std::nullopt;
+    }
+    std::u32string characters;
+    for (char32_t c : event.text().toUcs4()) {
+        if (c < 0x20 || c == 0x7F)
+            return std::nullopt; // Tab, Escape, Delete: keys, not characters
+        characters += c;
+    }
+    if (characters.empty())
+        return std::nullopt;
+    return characters;
+}
+
+} // namespace
+
+TEdit::TEdit(QWidget* parent)
+    : QLineEdit(parent)
+{
+    resize(defaultWidth, sizeHint().height());
+    connect(this, &QLineEdit::textChanged, this, &TEdit::onTextChanged);
+}
+
+std::string TEdit::Text() const
+{
+    return text().toStdString();
+}
+
+void TEdit::SetText(std::string_view text)
+{
+    const QString value = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+    if (value == QLineEdit::text())
+        return;
+    {
+        // Qt announces the change from inside setText; we run the change handling ourselves,
+        // below, so that its errors reach our caller instead of unwinding through Qt.
+        const QScopedValueRollback writing(m_writingText, true);
+        setText(value);
+    }
+    Change();
+}
+
+int TEdit::CaretPosition() const
+{
+    return hasSelectedText() ? selectionStart() : cursorPosition();
+}
+
+void TEdit::SetFontColor(TColor color)
+{
+    if (m_fontColor == color)
+        return;
+    m_fontColor = color;
+    applyFontColor();
+}
+
+void TEdit::applyFontColor()
+{
+    QPalette p = palette();
+    const QColor color = ToQColor(m_fontColor, QPalette());
+    p.setColor(QPalette::Active, QPalette::Text, color);
+    p.setColor(QPalette::Inactive, QPalette::Text, color);
+    setPalette(p);
+}
+
+void TEdit::changeEvent(QEvent* event)
+{
+    QLineEdit::changeEvent(event);
+    // A system colour follows a change of the application's palette.
+    if (event->type() == QEvent::ApplicationPaletteChange && isSystemColor(m_fontColor))
+        applyFontColor();
+}
+
+void TEdit::KeyPress(char& key)
+{
+    if (OnKeyPress)
+        OnKeyPress(this, key);
+}
+
+void TEdit::Change()
+{
+    emit Changed();
+    if (OnChange)
+        OnChange(this);
+}
+
+std::string TEdit::textAsSingleBytes() const
+{
+    const QString current = text();
+    std::string bytes;
+    bytes.reserve(static_cast<std::size_t>(current.size()));
+    for (QChar c : current)
+        bytes += toSingleByte(c.unicode());
+    return bytes;
+}
+
+bool TEdit::event(QEvent* event)
+{
+    bool handled = false;
+    {
+        const QScopedValueRollback depth(m_eventDepth, m_eventDepth + 1);
+        handled = QLineEdit::event(event);
+    }
+    if (m_eventDepth == 0)
+        deliverHeldErrors();
+    return handled;
+}
+
+void TEdit::keyPressEvent(QKeyEvent* event)
+{
+    const std::optional<std::u32string> typed = typedCharacters(*event);
+    if (!typed) {
+        if (event->modifiers() & (Qt::AltModifier | Qt::MetaModifier))
+            event->ignore(); // types nothing; left to shortcuts and the window
+        else
+            QLineEdit::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    for (char32_t c : *typed) {
+        const char original = toSingleByte(c);
+        char key = original;
+        KeyPress(key);
+        if (key == 0)
+            continue;
+        // A key left as it was typed gets Qt's own handling of the event (copy for Ctrl+C,
+        // undo grouping, overwrite mode); a replacement is inserted, or performed.
+        if (key == original && typed->size() == 1) {
+            QLineEdit::keyPressEvent(event);
+        } else if (static_cast<unsigned char>(key) >= 0x20 && key != 0x7F) {
+            insert(QString(QChar(static_cast<char16_t>(Cp1251ToUnicode(static_cast<unsigned char>(key))))));
+        } else if (key == enterKey) {
+            QKeyEvent enterEvent(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+            QLineEdit::keyPressEvent(&enterEvent);
+            event->setAccepted(enterEvent.isAccepted());
+        } else {
+            perform(key);
+        }
+    }
+}
+
+void TEdit::perform(char key)
+{
+    switch (key) {
+    case backspaceKey:
+        backspace();
+        break;
+    case 3:
+        copy();
+        break;
+    case 22:
+        paste();
+        break;
+    case 24:
+        cut();
+        break;
+    case 26:
+        undo();
+        break;
+    default:
+        break; // other control codes do nothing in an edit
+    }
+}
+
+void TEdit::inputMethodEvent(QInputMethodEvent* event)
+{
+    const QString committed = event->commitString();
+    if (committed.isEmpty()) {
+        QLineEdit::inputMethodEvent(event);
+        return;
+    }
+    // Each committed character goes through the key hook, one at a time.
+    QString filtered;
+    for (char32_t c : committed.toUcs4()) {
+        char key = toSingleByte(c);
+        KeyPress(key);
+        if (static_cast<unsigned char>(key) >= 0x20 && key != 0x7F)
+            filtered += QChar(static_cast<char16_t>(Cp1251ToUnicode(static_cast<unsigned char>(key))));
+    }
+    QInputMethodEvent replaced(event->preeditString(), event->attributes());
+    replaced.setCommitString(filtered, event->replacementStart(), event->replacementLength());
+    QLineEdit::inputMethodEvent(&replaced);
+}
+
+void TEdit::onTextChanged()
+{
+    if (m_writingText)
+        return; // SetText runs the change handling itself
+    try {
+        Change();
+    } catch (...) {
+        m_heldErrors.push_back(std::current_exception());
+    }
+    if (m_eventDepth == 0)
+        deliverHeldErrors(); // a change outside any event of ours: nothing of Qt's is left to unwind
+}
+
+void TEdit::deliverHeldErrors()
+{
+    std::vector<std::exception_ptr> errors;
+    errors.swap(m_heldErrors);
+    for (const std::exception_ptr& error : errors)
+        HandleException(error);
+}

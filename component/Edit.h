@@ -1,0 +1,87 @@
+#pragma once
+
+#include "runtime/color.h"
+
+#include <QtWidgets/QLineEdit>
+
+#include <exception>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+/// An event handler that takes the sender.
+using TNotifyEvent = std::function<void(QObject* sender)>;
+/// A key handler: the typed character by reference, as a code page 1251 byte; 0 swallows it.
+using TKeyPressEvent = std::function<void(QObject* sender, char& key)>;
+
+/// A single-line edit with two hooks that a subclass overrides: KeyPress, called for every typed
+/// character before it is inserted, and Change, called after every change of the text.
+///
+/// Typed characters reach KeyPress one at a time as code page 1251 bytes: letters as themselves,
+/// the Cyrillic А to я as 192 to 255, a character the code page lacks as "?", Backspace as 8, Enter
+/// as 13, Ctrl with a letter as its control code (Ctrl+C is 3, Ctrl+V is 22). Keys that type no
+/// character (arrows, Home, End, Delete, Tab, Escape, anything with Alt or Meta) are not its
+/// business. What KeyPress leaves in the key is what the edit then does: nothing for 0, the edit's
+/// own action for a control code (8 deletes backwards, 3 copies, 22 pastes, 24 cuts, 26 undoes),
+/// else the character is inserted.
+///
+/// Change runs after every change: typed, pasted, dropped, undone from the context menu, or
+/// written by program. A write through SetText runs it before SetText returns, in our own frames,
+/// so its errors reach the writer. A change that Qt makes runs it inside Qt's frames; an error
+/// there is held until Qt's handling of the event has returned and then handed to
+/// HandleException.
+class TEdit : public QLineEdit {
+    Q_OBJECT
+
+public:
+    explicit TEdit(QWidget* parent = nullptr);
+
+    /// The text, as UTF-8.
+    std::string Text() const;
+    /// Replaces the text when it differs from the current one, then runs Change before returning.
+    /// Whatever Change throws reaches the caller.
+    void SetText(std::string_view text);
+
+    /// How many characters lie before the caret, or before the selection when there is one.
+    int CaretPosition() const;
+
+    /// The colour of the text; system colours follow the palette. Starts as clWindowText.
+    TColor FontColor() const { return m_fontColor; }
+    /// Sets the colour of the text; writing the colour it already has changes nothing.
+    void SetFontColor(TColor color);
+
+    /// The owner's handlers, called by the base implementations of the hooks.
+    TKeyPressEvent OnKeyPress;
+    TNotifyEvent OnChange;
+
+signals:
+    /// The edit's own notice of a change, raised by Change before the owner's OnChange.
+    void Changed();
+
+protected:
+    /// Called for each typed character before insertion. The base passes it to OnKeyPress.
+    virtual void KeyPress(char& key);
+    /// Called after every change of the text. The base raises Changed, then OnChange.
+    virtual void Change();
+
+    /// The text with one byte for each character, so that positions match CaretPosition: code
+    /// page 1251 where the code page has the character, "?" where it has not.
+    std::string textAsSingleBytes() const;
+
+    bool event(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void onTextChanged();
+    void perform(char key); // the edit's action for a control code
+    void deliverHeldErrors();
+    void applyFontColor();
+
+    TColor m_fontColor = clWindowText;
+    bool m_writingText = false;
+    int m_eventDepth = 0;
+    std::vector<std::exception_ptr> m_heldErrors;
+};

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <exception>
+#include <functional>
+
+/// Receives every error that ends a piece of work started by the event loop: a keystroke's change
+/// handling, a button's click handler. A C++ exception must never unwind through Qt's own frames,
+/// so our code catches it at that boundary and hands it here once Qt's frames are behind it.
+using ExceptionHandler = std::function<void(std::exception_ptr)>;
+
+/// Installs the program's handler (the test bench shows a message box) and returns the previous
+/// one. An empty handler restores the default, which writes the message to Qt's log.
+ExceptionHandler SetExceptionHandler(ExceptionHandler handler);
+
+/// Hands an error to the installed handler. Never throws: an error raised by the handler itself
+/// is written to Qt's log.
+void HandleException(std::exception_ptr error) noexcept;

@@ -1,0 +1,14 @@
+#pragma once
+
+#include "runtime/color.h"
+
+#include <QtGui/QColor>
+#include <QtGui/QPalette>
+
+/// The colour to paint for a TColor: a plain colour as its red, green and blue bytes, a system
+/// colour through the palette's matching role (clWindowText is the text of an edit box,
+/// clBtnFace a button's face), clNone and clDefault as the palette's text colour.
+QColor ToQColor(TColor color, const QPalette& palette);
+
+/// The TColor of a plain colour (its alpha is dropped).
+TColor FromQColor(const QColor& color);

@@ -1,0 +1,632 @@
+#include "component/Digbox.h"
+#include "component/ExceptionHandler.h"
+#include "component/QtColor.h"
+
+#include "runtime/errors.h"
+#include "runtime/numbertext.h"
+
+#include "keys.h"
+
+#include <QtGui/QAccessible>
+#include <QtGui/QClipboard>
+#include <QtGui/QGuiApplication>
+#include <QtTest/QSignalSpy>
+#include <QtTest/QTest>
+
+#include <stdexcept>
+
+Q_DECLARE_METATYPE(Variant::Type)
+
+namespace {
+
+// A field with the owner's handlers attached, recording what each saw.
+struct Field {
+    struct Seen {
+        std::string text;
+        bool granError;
+    };
+
+    TDigbox box;
+    std::vector<Seen> changes;   // at each OnChange
+    std::vector<Seen> rangeOuts; // at each OnRangeOut
+    std::vector<int> keys;       // at each OnKeyPress
+
+    Field()
+    {
+        box.OnChange = [this](QObject* sender) {
+            QCOMPARE(sender, &box);
+            changes.push_back({box.Text(), box.GranError()});
+        };
+        box.OnRangeOut = [this](QObject* sender) {
+            QCOMPARE(sender, &box);
+            rangeOuts.push_back({box.Text(), box.GranError()});
+        };
+        box.OnKeyPress = [this](QObject*, char& key) { keys.push_back(static_cast<unsigned char>(key)); };
+    }
+
+    // Puts a text in place the way a form's stored text arrives, without a change notice.
+    void plant(const QString& text)
+    {
+        const QSignalBlocker quiet(&box);
+        box.setText(text);
+    }
+
+    void clearRecords()
+    {
+        changes.clear();
+        rangeOuts.clear();
+        keys.clear();
+    }
+
+    std::vector<std::string> changeTexts() const
+    {
+        std::vector<std::string> texts;
+        for (const Seen& seen : changes)
+            texts.push_back(seen.text);
+        return texts;
+    }
+};
+
+std::uint8_t flagsFrom(const QString& names)
+{
+    std::uint8_t flags = 0;
+    for (const QString& name : names.split(' ', Qt::SkipEmptyParts)) {
+        if (name == "IntOnly")
+            flags |= DigboxFlag::IntOnly;
+        else if (name == "PositiveOnly")
+            flags |= DigboxFlag::PositiveOnly;
+        else if (name == "NotExp")
+            flags |= DigboxFlag::NotExp;
+        else if (name == "GranControl")
+            flags |= DigboxFlag::GranControl;
+    }
+    return flags;
+}
+
+void applyFlags(TDigbox& box, std::uint8_t flags)
+{
+    box.SetIntOnly(flags & DigboxFlag::IntOnly);
+    box.SetPositiveOnly(flags & DigboxFlag::PositiveOnly);
+    box.SetNotExp(flags & DigboxFlag::NotExp);
+    box.SetGranControl(flags & DigboxFlag::GranControl);
+}
+
+} // namespace
+
+class tst_TDigbox : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        SetDecimalSeparator(',');
+        m_handled.clear();
+        SetExceptionHandler([this](std::exception_ptr error) {
+            try {
+                std::rethrow_exception(error);
+            } catch (const Exception& e) {
+                m_handled.push_back(e.what());
+            }
+        });
+    }
+    void cleanup()
+    {
+        SetExceptionHandler({});
+        SetDecimalSeparator('.');
+    }
+
+    void defaults()
+    {
+        Field f;
+        QVERIFY(!f.box.IntOnly() && !f.box.PositiveOnly() && !f.box.NotExp() && !f.box.GranControl());
+        QVERIFY(!f.box.GranError());
+        QCOMPARE(f.box.VGran(), 0.0);
+        QCOMPARE(f.box.HGran(), 0.0);
+        QCOMPARE(f.box.GranColor(), clRed);
+        QCOMPARE(f.box.FontColor(), clWindowText);
+        QCOMPARE(f.box.Text(), "");
+        QVERIFY(f.changes.empty()); // no change notice at construction
+
+        // The published properties, in their order.
+        const QMetaObject* meta = f.box.metaObject();
+        QStringList names;
+        for (int i = meta->propertyOffset(); i < meta->propertyCount(); ++i)
+            names << meta->property(i).name();
+        QCOMPARE(names, (QStringList{"Numb", "IntOnly", "PositiveOnly", "NotExp", "GranControl", "VGran", "HGran",
+                                     "GranColor", "GranError"}));
+        QVERIFY(f.box.setProperty("VGran", 12.5));
+        QCOMPARE(f.box.VGran(), 12.5);
+        QCOMPARE(f.box.property("GranColor").toInt(), clRed);
+    }
+
+    void optionsOnlyStoreTheirBit()
+    {
+        Field f;
+        f.plant("1,5");
+        f.box.SetIntOnly(true);
+        f.box.SetGranControl(true);
+        QCOMPARE(f.box.Text(), "1,5"); // not tested again until the next read
+        QVERIFY(f.changes.empty());
+        QVERIFY(f.box.IntOnly() && f.box.GranControl() && !f.box.PositiveOnly());
+        QCOMPARE(VarToFloat(f.box.Numb()), 0.0);
+        QCOMPARE(f.box.Text(), "0");
+        f.box.SetIntOnly(false);
+        QVERIFY(!f.box.IntOnly() && f.box.GranControl());
+    }
+
+    void filterKey_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("caret");
+        QTest::addColumn<QString>("flags");
+        QTest::addColumn<int>("separator");
+        QTest::addColumn<int>("result");
+
+        QTest::newRow("backspace") << 8 << "" << 0 << "IntOnly NotExp" << int(',') << 8;
+        QTest::newRow("enter") << 13 << "5" << 1 << "" << int(',') << 13;
+        QTest::newRow("digit anywhere") << int('7') << "-5E3" << 0 << "IntOnly PositiveOnly" << int(',') << int('7');
+        QTest::newRow("dot becomes comma") << int('.') << "12" << 2 << "" << int(',') << int(',');
+        QTest::newRow("comma becomes dot") << int(',') << "12" << 2 << "" << int('.') << int('.');
+        QTest::newRow("separator in integer mode") << int(',') << "12" << 2 << "IntOnly" << int(',') << 0;
+        QTest::newRow("second separator") << int('.') << "1,2" << 0 << "" << int(',') << 0;
+        QTest::newRow("other locale's separator in text") << int('.') << "1.2" << 3 << "" << int(',') << int(',');
+        QTest::newRow("minus at start") << int('-') << "5" << 0 << "" << int(',') << int('-');
+        QTest::newRow("minus at start again") << int('-') << "-5" << 0 << "" << int(',') << int('-');
+        QTest::newRow("minus at start, positive only") << int('-') << "5" << 0 << "PositiveOnly" << int(',') << 0;
+        QTest::newRow("minus after E") << int('-') << "5E" << 2 << "PositiveOnly" << int(',') << int('-');
+        QTest::newRow("minus after e") << int('-') << "5e" << 2 << "" << int(',') << 0;
+        QTest::newRow("minus after digit") << int('-') << "5" << 1 << "" << int(',') << 0;
+        QTest::newRow("letter e") << int('e') << "5" << 1 << "" << int(',') << int('E');
+        QTest::newRow("letter x") << int('x') << "5" << 1 << "" << int(',') << int('E');
+        QTest::newRow("Cyrillic letter") << 0xE4 << "5" << 1 << "" << int(',') << int('E');
+        QTest::newRow("letter at start") << int('E') << "5" << 0 << "" << int(',') << 0;
+        QTest::newRow("letter after leading minus") << int('e') << "-5" << 1 << "" << int(',') << 0;
+        QTest::newRow("letter after minus and digit") << int('e') << "-5" << 2 << "" << int(',') << int('E');
+        QTest::newRow("second exponent") << int('e') << "5E3" << 3 << "" << int(',') << 0;
+        QTest::newRow("lower-case e does not count") << int('e') << "5e3" << 3 << "" << int(',') << int('E');
+        QTest::newRow("letter with NotExp") << int('e') << "5" << 1 << "NotExp" << int(',') << 0;
+        QTest::newRow("space") << int(' ') << "5" << 1 << "" << int(',') << 0;
+        QTest::newRow("plus") << int('+') << "" << 0 << "" << int(',') << 0;
+        QTest::newRow("Ctrl+V") << 22 << "5" << 1 << "" << int(',') << 0;
+        QTest::newRow("Ctrl+C") << 3 << "5" << 1 << "" << int(',') << 0;
+        QTest::newRow("code 191 is no letter") << 191 << "5" << 1 << "" << int(',') << 0;
+    }
+
+    void filterKey()
+    {
+        QFETCH(int, key);
+        QFETCH(QString, text);
+        QFETCH(int, caret);
+        QFETCH(QString, flags);
+        QFETCH(int, separator);
+        QFETCH(int, result);
+        const char out = FilterKey(static_cast<char>(key), text.toStdString(), caret, flagsFrom(flags),
+                                   static_cast<char>(separator));
+        QCOMPARE(static_cast<unsigned char>(out), result);
+    }
+
+    void typing_data()
+    {
+        QTest::addColumn<QString>("flags");
+        QTest::addColumn<QChar>("separator");
+        QTest::addColumn<QString>("start");  // planted before typing
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QString>("expected");
+
+        QTest::newRow("dot appends the comma") << "" << QChar(',') << "12" << "." << "12,";
+        QTest::newRow("comma appends the dot") << "" << QChar('.') << "12" << "," << "12.";
+        QTest::newRow("no second separator") << "" << QChar(',') << "12" << ".5.," << "12,5";
+        QTest::newRow("integer mode takes no separator") << "IntOnly" << QChar(',') << "12" << ".,3" << "123";
+        QTest::newRow("letters make one E") << "" << QChar(',') << "5" << "eдxE3" << "5E3";
+        QTest::newRow("Cyrillic letter") << "" << QChar('.') << "5" << "д" << "5E";
+        QTest::newRow("minus after E") << "PositiveOnly" << QChar(',') << "5" << "e-3" << "5E-3";
+        QTest::newRow("minus after digit") << "" << QChar(',') << "5" << "-" << "5";
+        QTest::newRow("minus at start") << "" << QChar(',') << "5" << "<-" << "-5";
+        QTest::newRow("minus at start, positive only") << "PositiveOnly" << QChar(',') << "5" << "<-" << "5";
+        QTest::newRow("second leading minus is repaired") << "" << QChar(',') << "-5" << "<-" << "0";
+        QTest::newRow("lone minus is repaired") << "" << QChar(',') << "" << "-" << "0";
+        QTest::newRow("letter at start") << "" << QChar(',') << "5" << "<e" << "5";
+        QTest::newRow("NotExp refuses letters") << "NotExp" << QChar(',') << "5" << "eE" << "5";
+        QTest::newRow("space and plus") << "" << QChar(',') << "5" << " +" << "5";
+        QTest::newRow("backspace") << "" << QChar(',') << "123" << "\b" << "12";
+        QTest::newRow("integer mode keeps E") << "IntOnly" << QChar(',') << "2" << "e3" << "2E3";
+        QTest::newRow("integer mode repairs E- at once") << "IntOnly" << QChar(',') << "35" << "e-1" << "351";
+    }
+
+    void typing()
+    {
+        QFETCH(QString, flags);
+        QFETCH(QChar, separator);
+        QFETCH(QString, start);
+        QFETCH(QString, keys);
+        QFETCH(QString, expected);
+        SetDecimalSeparator(static_cast<char>(separator.unicode()));
+        Field f;
+        applyFlags(f.box, flagsFrom(flags));
+        f.plant(start);
+        f.box.end(false);
+        typeKeys(&f.box, keys);
+        QCOMPARE(QString::fromStdString(f.box.Text()), expected);
+        QVERIFY(m_handled.isEmpty());
+    }
+
+    void separatorIsReadAtEachKeystroke()
+    {
+        Field f;
+        typeKeys(&f.box, "1.");
+        QCOMPARE(f.box.Text(), "1,");
+        f.plant("1");
+        f.box.end(false);
+        SetDecimalSeparator('.');
+        typeKeys(&f.box, ",");
+        QCOMPARE(f.box.Text(), "1.");
+    }
+
+    void separatorInsideASelectionStillCounts()
+    {
+        Field f;
+        f.plant("1,5");
+        f.box.setSelection(1, 1); // the comma
+        typeKeys(&f.box, ".");
+        QCOMPARE(f.box.Text(), "1,5");
+    }
+
+    void ownerSeesTheFilteredKey()
+    {
+        Field f;
+        f.plant("5");
+        f.box.end(false);
+        typeKeys(&f.box, " +.");
+        QTest::keyClick(&f.box, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(f.keys, (std::vector<int>{0, 0, ',', 0}));
+    }
+
+    void shortcutsThatArriveAsCharactersAreSwallowed()
+    {
+        Field f;
+        QGuiApplication::clipboard()->setText("77");
+        f.plant("5");
+        f.box.end(false);
+        QTest::keyClick(&f.box, Qt::Key_V, Qt::ControlModifier);
+        QTest::sendKeyEvent(QTest::Click, &f.box, Qt::Key_V, QStringLiteral("\x16"), Qt::ControlModifier);
+        QCOMPARE(f.box.Text(), "5");
+        // Shift+Insert is a key, not a character: it pastes, and the paste is checked like any change.
+        QTest::keyClick(&f.box, Qt::Key_Insert, Qt::ShiftModifier);
+        QCOMPARE(f.box.Text(), "577");
+    }
+
+    void pasteBypassesTheFilterAndIsRepairedAtOnce()
+    {
+        Field f;
+        QGuiApplication::clipboard()->setText("1.5e3");
+        f.box.paste();
+        QCOMPARE(f.box.Text(), "0");
+        QCOMPARE(f.changeTexts(), (std::vector<std::string>{"0", "0"}));
+        QGuiApplication::clipboard()->setText("-2,5e3");
+        f.box.selectAll();
+        f.box.paste();
+        QCOMPARE(f.box.Text(), "-2,5e3"); // reads as a number, so it stays as pasted
+    }
+
+    void read_data()
+    {
+        QTest::addColumn<QString>("flags");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<Variant::Type>("type");
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("after");
+        QTest::addColumn<int>("notices"); // change notices the read raised
+
+        const auto Double = Variant::Type::Double;
+        const auto Byte = Variant::Type::Byte;
+        QTest::newRow("empty") << "" << "" << Byte << 0.0 << "0" << 1;
+        QTest::newRow("12") << "" << "12" << Double << 12.0 << "12" << 0;
+        QTest::newRow("12, integer mode") << "IntOnly" << "12" << Double << 12.0 << "12" << 0;
+        QTest::newRow("fraction") << "" << "-1,5" << Double << -1.5 << "-1,5" << 0;
+        QTest::newRow("lone minus") << "" << "-" << Byte << 0.0 << "0" << 1;
+        QTest::newRow("double minus") << "" << "--5" << Byte << 0.0 << "0" << 1;
+        QTest::newRow("other separator") << "" << "1.5" << Byte << 0.0 << "0" << 1;
+        QTest::newRow("too large for a double") << "" << "1E400" << Byte << 0.0 << "0" << 1;
+        QTest::newRow("exponent letter alone") << "" << "5E" << Double << 5.0 << "5E" << 0;
+        QTest::newRow("negative, positive only") << "PositiveOnly" << "-3" << Byte << 0.0 << "0" << 1;
+        QTest::newRow("small exponent, positive only") << "PositiveOnly" << "2E-3" << Double << 0.002 << "2E-3" << 0;
+        QTest::newRow("7E-1 rounds") << "IntOnly" << "7E-1" << Double << 1.0 << "1" << 1;
+        QTest::newRow("25E-1 ties to even") << "IntOnly" << "25E-1" << Double << 2.0 << "2" << 1;
+        QTest::newRow("35E-1 ties to even") << "IntOnly" << "35E-1" << Double << 4.0 << "4" << 1;
+        QTest::newRow("2E3 stays") << "IntOnly" << "2E3" << Double << 2000.0 << "2E3" << 0;
+        QTest::newRow("fraction left from before") << "IntOnly" << "1,5" << Byte << 0.0 << "0" << 1;
+        QTest::newRow("eleven digits") << "IntOnly" << "99999999999" << Byte << 0.0 << "0" << 1;
+        QTest::newRow("lower-case e in integer mode") << "IntOnly" << "2e3" << Byte << 0.0 << "0" << 1;
+        // -2 is repaired to "0" inside the first repair; the outer read then finds "0", a Double.
+        QTest::newRow("rounded negative, positive only")
+            << "IntOnly PositiveOnly" << "-15E-1" << Double << 0.0 << "0" << 2;
+    }
+
+    void read()
+    {
+        QFETCH(QString, flags);
+        QFETCH(QString, text);
+        QFETCH(Variant::Type, type);
+        QFETCH(double, value);
+        QFETCH(QString, after);
+        QFETCH(int, notices);
+        Field f;
+        applyFlags(f.box, flagsFrom(flags));
+        f.plant(text);
+        const Variant numb = f.box.Numb();
+        QCOMPARE(numb.type(), type);
+        QCOMPARE(VarToFloat(numb), value);
+        QCOMPARE(QString::fromStdString(f.box.Text()), after);
+        QCOMPARE(int(f.changes.size()), notices);
+        // Whatever the read left reads cleanly.
+        f.clearRecords();
+        f.box.Numb();
+        QCOMPARE(QString::fromStdString(f.box.Text()), after);
+        QVERIFY(f.changes.empty());
+    }
+
+    void readErrorsLeaveTheText()
+    {
+        Field f;
+        f.box.SetIntOnly(true);
+        f.plant("3E9");
+        QVERIFY_THROWS_EXCEPTION(ERangeError, f.box.Numb());
+        QCOMPARE(f.box.Text(), "3E9");
+        f.plant("1E30");
+        QVERIFY_THROWS_EXCEPTION(EInvalidOp, f.box.Numb());
+        QCOMPARE(f.box.Text(), "1E30");
+        QVERIFY(f.changes.empty());
+    }
+
+    void write()
+    {
+        Field f;
+        f.box.SetNumb(Variant(1.5));
+        QCOMPARE(f.box.Text(), "1,5");
+        f.box.SetNumb(Variant(1e-5));
+        QCOMPARE(f.box.Text(), "1E-5");
+        f.clearRecords();
+        f.box.SetNumb(Variant(0.00001));
+        QVERIFY(f.changes.empty()); // the same text: no change
+
+        f.box.SetIntOnly(true);
+        f.box.SetNumb(Variant(3.5));
+        QCOMPARE(f.box.Text(), "4");
+        f.box.SetNumb(Variant(std::int32_t{-7}));
+        QCOMPARE(f.box.Text(), "-7");
+        f.clearRecords();
+        QVERIFY_THROWS_EXCEPTION(EVariantOverflowError, f.box.SetNumb(Variant(3e9)));
+        QVERIFY_THROWS_EXCEPTION(EInvalidOp, f.box.SetNumb(Variant(1e30)));
+        QCOMPARE(f.box.Text(), "-7");
+        QVERIFY(f.changes.empty());
+    }
+
+    void writeNegativeWithPositiveOnlyIsRepairedInside()
+    {
+        Field f;
+        f.box.SetPositiveOnly(true);
+        f.box.SetNumb(Variant(std::int32_t{-5}));
+        QCOMPARE(f.box.Text(), "0");
+        QCOMPARE(f.changeTexts(), (std::vector<std::string>{"0", "0"}));
+    }
+
+    void typedMinusIsRepairedAndSeenTwice()
+    {
+        Field f;
+        typeKeys(&f.box, "-");
+        QCOMPARE(f.changeTexts(), (std::vector<std::string>{"0", "0"}));
+    }
+
+    void rangeControlWalkthrough()
+    {
+        Field f;
+        f.box.SetGranControl(true);
+        f.box.SetHGran(-1000);
+        f.box.SetVGran(1000);
+        const QColor normal = f.box.palette().color(QPalette::Text);
+
+        typeKeys(&f.box, "500");
+        QVERIFY(f.rangeOuts.empty());
+        typeKeys(&f.box, "0"); // 5000
+        QCOMPARE(f.rangeOuts.size(), 1u);
+        QVERIFY(!f.rangeOuts[0].granError); // raised before the state moves
+        QVERIFY(f.box.GranError());
+        QCOMPARE(f.box.FontColor(), clRed);
+        QCOMPARE(f.box.palette().color(QPalette::Text), QColor(Qt::red));
+        QVERIFY(f.changes.back().granError); // the owner sees the new state
+
+        typeKeys(&f.box, "0"); // 50000
+        QCOMPARE(f.rangeOuts.size(), 2u);
+        typeKeys(&f.box, "\b"); // 5000
+        QCOMPARE(f.rangeOuts.size(), 3u);
+        QVERIFY(f.box.GranError());
+        typeKeys(&f.box, "\b"); // 500
+        QCOMPARE(f.rangeOuts.size(), 3u);
+        QVERIFY(!f.box.GranError());
+        QCOMPARE(f.box.FontColor(), clWindowText);
+        QCOMPARE(f.box.palette().color(QPalette::Text), normal);
+        QVERIFY(!f.changes.back().granError);
+    }
+
+    void rangeStates_data()
+    {
+        QTest::addColumn<bool>("warning");    // state before the change
+        QTest::addColumn<bool>("control");    // GranControl at the change
+        QTest::addColumn<QString>("text");    // the change: bounds are 1..10
+        QTest::addColumn<int>("rangeOuts");
+        QTest::addColumn<bool>("warningAfter");
+
+        QTest::newRow("Normal, off, out") << false << false << "50" << 0 << false;
+        QTest::newRow("Normal, on, in") << false << true << "5" << 0 << false;
+        QTest::newRow("Normal, on, out") << false << true << "50" << 1 << true;
+        QTest::newRow("Warning, off, in") << true << false << "5" << 0 << true;
+        QTest::newRow("Warning, on, out") << true << true << "50" << 1 << true;
+        QTest::newRow("Warning, on, in") << true << true << "5" << 0 << false;
+    }
+
+    void rangeStates()
+    {
+        QFETCH(bool, warning);
+        QFETCH(bool, control);
+        QFETCH(QString, text);
+        QFETCH(int, rangeOuts);
+        QFETCH(bool, warningAfter);
+        Field f;
+        f.box.SetHGran(1);
+        f.box.SetVGran(10);
+        f.box.SetGranControl(true);
+        f.box.SetText(warning ? "99" : "2");
+        QCOMPARE(f.box.GranError(), warning);
+        f.box.SetGranControl(control);
+        f.clearRecords();
+        QSignalSpy flagChanges(&f.box, &TDigbox::GranErrorChanged);
+
+        f.box.SetText(text.toStdString());
+        QCOMPARE(int(f.rangeOuts.size()), rangeOuts);
+        QCOMPARE(f.box.GranError(), warningAfter);
+        QCOMPARE(f.box.FontColor(), warningAfter ? clRed : clWindowText);
+        QCOMPARE(flagChanges.count(), warning == warningAfter ? 0 : 1);
+        QCOMPARE(f.changes.size(), 1u); // the owner hears of every change, last
+    }
+
+    void newSettingsCountFromTheNextChange()
+    {
+        Field f;
+        f.box.SetGranControl(true); // bounds 0..0: every number but 0 is out of range
+        f.box.SetText("3");
+        QVERIFY(f.box.GranError());
+        f.box.SetGranColor(clBlue);  // the warning keeps the colour it started with
+        f.box.SetVGran(100);
+        QCOMPARE(f.box.FontColor(), clRed);
+        QVERIFY(f.box.GranError());
+        f.box.SetText("4");
+        QCOMPARE(f.box.FontColor(), clWindowText);
+        f.box.SetText("-4");
+        QCOMPARE(f.box.FontColor(), clBlue);
+
+        f.box.SetHGran(5); // above VGran is allowed: nothing passes then
+        f.box.SetVGran(-5);
+        f.clearRecords();
+        f.box.SetText("0");
+        QCOMPARE(f.rangeOuts.size(), 1u);
+    }
+
+    void repairInsideRangeControlRunsItTwice()
+    {
+        Field f;
+        f.box.SetGranControl(true);
+        f.box.SetPositiveOnly(true);
+        f.box.SetHGran(1);
+        f.box.SetVGran(10);
+        f.box.SetNumb(Variant(std::int32_t{-5}));
+        QCOMPARE(f.box.Text(), "0");
+        QCOMPARE(f.rangeOuts.size(), 2u);
+        QVERIFY(!f.rangeOuts[0].granError); // the nested run enters the warning
+        QVERIFY(f.rangeOuts[1].granError);  // the outer run finds it there
+        QCOMPARE(f.changes.size(), 2u);
+        QVERIFY(f.box.GranError());
+    }
+
+    void typedReadErrorEndsTheChangeBeforeTheOwner()
+    {
+        Field f;
+        f.box.SetIntOnly(true);
+        f.box.SetGranControl(true);
+        f.plant("3E");
+        f.box.end(false);
+        typeKeys(&f.box, "9");
+        QCOMPARE(f.box.Text(), "3E9");
+        QCOMPARE(m_handled, QStringList{"Range check error"});
+        QVERIFY(f.changes.empty());
+        QVERIFY(f.rangeOuts.empty());
+        QVERIFY(!f.box.GranError());
+        QCOMPARE(f.box.FontColor(), clWindowText);
+    }
+
+    void errorInRangeOutStillReachesTheOwner()
+    {
+        Field f;
+        f.box.SetGranControl(true);
+        f.box.OnRangeOut = [](QObject*) { throw std::runtime_error("from OnRangeOut"); };
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, f.box.SetText("7"));
+        QCOMPARE(f.changeTexts(), std::vector<std::string>{"7"});
+        QVERIFY(!f.box.GranError()); // the warning was not entered
+        QCOMPARE(f.box.FontColor(), clWindowText);
+    }
+
+    void warningStaysWhileControlIsOff()
+    {
+        Field f;
+        f.box.SetGranControl(true);
+        f.box.SetText("5");
+        QVERIFY(f.box.GranError());
+        f.box.SetGranControl(false);
+        f.box.SetText("0");
+        f.box.SetText("6");
+        QVERIFY(f.box.GranError());
+        QCOMPARE(f.box.FontColor(), clRed);
+        f.box.SetGranControl(true);
+        f.box.SetText("0");
+        QVERIFY(!f.box.GranError());
+    }
+
+    void screenReadersLearnOfTheWarning()
+    {
+        Field f;
+        f.box.setAccessibleDescription("Amount");
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&f.box);
+        QVERIFY(accessible);
+        f.box.SetGranControl(true);
+        f.box.SetHGran(-1000);
+        f.box.SetVGran(1000);
+        f.box.SetText("5000");
+        QCOMPARE(accessible->text(QAccessible::Description),
+                 "Out of range: the number must lie from -1000 to 1000");
+        f.box.SetText("5");
+        QCOMPARE(accessible->text(QAccessible::Description), "Amount");
+    }
+
+    void inGran_data()
+    {
+        QTest::addColumn<double>("x");
+        QTest::addColumn<double>("low");
+        QTest::addColumn<double>("high");
+        QTest::addColumn<bool>("inside");
+        QTest::newRow("on both bounds") << 5.0 << 5.0 << 5.0 << true;
+        QTest::newRow("low above high") << 5.0 << 6.0 << 4.0 << false;
+        QTest::newRow("on the lower bound") << -1000.0 << -1000.0 << 1000.0 << true;
+        QTest::newRow("on the upper bound") << 3000.0 << -500.0 << 3000.0 << true;
+        QTest::newRow("just above") << 3000.5 << -500.0 << 3000.0 << false;
+        QTest::newRow("below") << -501.0 << -500.0 << 3000.0 << false;
+    }
+
+    void inGran()
+    {
+        QFETCH(double, x);
+        QFETCH(double, low);
+        QFETCH(double, high);
+        QFETCH(bool, inside);
+        QCOMPARE(InGran(x, low, high), inside);
+    }
+
+    void checkGranWithInitialBounds()
+    {
+        Field f;
+        f.plant("0");
+        QVERIFY(f.box.CheckGran());
+        f.plant("0,001");
+        QVERIFY(!f.box.CheckGran());
+        f.plant("");
+        QVERIFY(f.box.CheckGran()); // the empty text reads as 0, after its repair
+        QCOMPARE(f.box.Text(), "0");
+        f.plant("7");
+        QVERIFY(f.box.NumbInGran(7, 7));
+    }
+
+private:
+    QStringList m_handled;
+};
+
+QTEST_MAIN(tst_TDigbox)
+#include "Digbox_test.moc"
