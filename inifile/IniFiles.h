@@ -1,0 +1,78 @@
+#pragma once
+
+// INI files as the Windows profile-file functions keep them (see IniText.h for how the text reads
+// and how a write changes it), with two improvements: no write ever leaves a file half-written,
+// and no value or name can change the file's structure.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+/// The operations every INI file offers. Reads never fail: a missing file, section or key, or a
+/// value that does not convert, gives the default. Writes raise EIniFileException.
+class TCustomIniFile {
+public:
+    /// Takes the file's full path; touches nothing on disk.
+    explicit TCustomIniFile(std::string fileName);
+    virtual ~TCustomIniFile();
+
+    TCustomIniFile(const TCustomIniFile&) = delete;
+    TCustomIniFile& operator=(const TCustomIniFile&) = delete;
+
+    const std::string& FileName() const { return m_fileName; }
+
+    /// The key's value, an empty one included; the default when the file, section or key is missing.
+    virtual std::string ReadString(std::string_view section, std::string_view key, std::string_view defaultValue) const = 0;
+    /// Sets the key's value, creating the file, the section and the key as needed.
+    virtual void WriteString(std::string_view section, std::string_view key, std::string_view value) = 0;
+
+    /// The value read by the integer parse (decimal, or hexadecimal after "$", "0x" or "0X"); the
+    /// default when it does not convert, an empty value included.
+    virtual std::int32_t ReadInteger(std::string_view section, std::string_view key, std::int32_t defaultValue) const;
+    /// Writes the decimal text of the value.
+    virtual void WriteInteger(std::string_view section, std::string_view key, std::int32_t value);
+
+    /// ReadInteger with 1 or 0 as the default; true for any integer but 0.
+    virtual bool ReadBool(std::string_view section, std::string_view key, bool defaultValue) const;
+    /// Writes "1" or "0".
+    virtual void WriteBool(std::string_view section, std::string_view key, bool value);
+
+    /// The value read by the float parse with the current decimal separator; the default when it is
+    /// empty or does not convert.
+    virtual double ReadFloat(std::string_view section, std::string_view key, double defaultValue) const;
+    /// Writes the float text of the value, with the current decimal separator.
+    virtual void WriteFloat(std::string_view section, std::string_view key, double value);
+
+    /// The names of all sections, in file order; none when the file does not exist.
+    virtual std::vector<std::string> ReadSections() const = 0;
+
+    /// Makes every write so far reach the disk. Ours reach it at once, so there is nothing left
+    /// to do; a failure was raised by the write itself.
+    virtual void UpdateFile();
+
+private:
+    std::string m_fileName;
+};
+
+/// An INI file on disk. Every operation reads the file afresh, so a change made by other means is
+/// seen at once, and every write goes to the disk before it returns: into a new file beside the
+/// old one, renamed over it (the old file's permissions kept, a symbolic link written through to
+/// its target). Only where the folder refuses new files but the file itself may be written is the
+/// file rewritten in place. A file or folder without any write permission bit counts as read-only,
+/// also for the superuser, as the read-only attribute does on Windows.
+///
+/// Files are read and written in their own encoding: UTF-8 (a byte-order mark kept), or code page
+/// 1251 for a file that is not valid UTF-8. A new file is UTF-8.
+///
+/// A write raises EIniFileException "Unable to write to <file>" when the file cannot be written,
+/// and an EIniFileException that says why when a section or key name cannot be stored faithfully
+/// or a code page 1251 file cannot hold the text; the file is untouched in each case.
+class TIniFile : public TCustomIniFile {
+public:
+    using TCustomIniFile::TCustomIniFile;
+
+    std::string ReadString(std::string_view section, std::string_view key, std::string_view defaultValue) const override;
+    void WriteString(std::string_view section, std::string_view key, std::string_view value) override;
+    std::vector<std::string> ReadSections() const override;
+};

@@ -1,0 +1,363 @@
+#include "inifile/IniText.h"
+
+#include "runtime/cp1251.h"
+
+#include <cstring>
+
+namespace ini {
+
+namespace {
+
+constexpr std::string_view bom = "\xEF\xBB\xBF";
+constexpr std::string_view linesPrefix = "@lines:";
+
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\x1A';
+}
+
+bool isQuote(char c)
+{
+    return c == '"' || c == '\'';
+}
+
+std::string_view trim(std::string_view s)
+{
+    while (!s.empty() && isBlank(s.front()))
+        s.remove_prefix(1);
+    while (!s.empty() && isBlank(s.back()))
+        s.remove_suffix(1);
+    return s;
+}
+
+std::string_view cutAtNul(std::string_view s)
+{
+    return s.substr(0, s.find('\0'));
+}
+
+char lowerAscii(char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool sameName(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (lowerAscii(a[i]) != lowerAscii(b[i]))
+            return false;
+    }
+    return true;
+}
+
+struct Line {
+    enum class Kind { Blank, Comment, Header, Key, Other };
+    std::size_t begin = 0;      // first byte of the line
+    std::size_t end = 0;        // end of its content, before the line ending
+    std::size_t next = 0;       // first byte after the line ending
+    Kind kind = Kind::Other;
+    std::string_view name;      // header name or key, trimmed, cut at a NUL
+    std::string_view value;     // stored value, trimmed, cut at a NUL, quotes not yet stripped
+    std::size_t valueBegin = 0; // where the stored value starts, after "=" and blanks
+};
+
+// Walks the lines of a text. Line ends are found with memchr, one search for CR and one for LF,
+// each repeated only once the walk has passed its last hit.
+class Lines {
+public:
+    explicit Lines(std::string_view text)
+        : m_text(text)
+        , m_pos(text.starts_with(bom) ? bom.size() : 0)
+    {
+    }
+
+    bool next(Line& line)
+    {
+        if (m_pos >= m_text.size())
+            return false;
+        const std::size_t lf = find('\n', m_nextLf);
+        const std::size_t cr = find('\r', m_nextCr);
+        const std::size_t end = std::min(lf, cr);
+        line.begin = m_pos;
+        line.end = end;
+        if (end == m_text.size())
+            line.next = end;
+        else if (m_text[end] == '\r' && end + 1 < m_text.size() && m_text[end + 1] == '\n')
+            line.next = end + 2;
+        else
+            line.next = end + 1;
+        m_pos = line.next;
+        classify(line);
+        return true;
+    }
+
+    // The line ending the text uses first; CR LF when it has none.
+    std::string_view lineEnding() const
+    {
+        const std::size_t start = m_text.starts_with(bom) ? bom.size() : 0;
+        const std::size_t end = m_text.find_first_of("\r\n", start);
+        if (end == std::string_view::npos)
+            return "\r\n";
+        if (m_text[end] == '\n')
+            return "\n";
+        return end + 1 < m_text.size() && m_text[end + 1] == '\n' ? "\r\n" : "\r";
+    }
+
+private:
+    std::size_t find(char c, std::size_t& cached) const
+    {
+        if (cached == npos || (cached < m_pos && cached != m_text.size())) {
+            const void* hit = m_pos < m_text.size() ? std::memchr(m_text.data() + m_pos, c, m_text.size() - m_pos) : nullptr;
+            cached = hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - m_text.data()) : m_text.size();
+        }
+        return cached;
+    }
+
+    void classify(Line& line) const
+    {
+        const std::string_view raw = m_text.substr(line.begin, line.end - line.begin);
+        const std::string_view content = trim(raw);
+        line.name = {};
+        line.value = {};
+        if (content.empty()) {
+            line.kind = Line::Kind::Blank;
+        } else if (content.front() == ';') {
+            line.kind = Line::Kind::Comment;
+        } else if (content.front() == '[' && content.find(']') != std::string_view::npos) {
+            line.kind = Line::Kind::Header;
+            const std::size_t close = content.rfind(']');
+            line.name = cutAtNul(trim(content.substr(1, close - 1)));
+        } else if (const std::size_t eq = raw.find('='); eq != std::string_view::npos) {
+            line.kind = Line::Kind::Key;
+            line.name = cutAtNul(trim(raw.substr(0, eq)));
+            std::size_t valueBegin = eq + 1;
+            while (valueBegin < raw.size() && isBlank(raw[valueBegin]))
+                ++valueBegin;
+            line.valueBegin = line.begin + valueBegin;
+            line.value = cutAtNul(trim(raw.substr(valueBegin)));
+        } else {
+            line.kind = Line::Kind::Other;
+        }
+    }
+
+    static constexpr std::size_t npos = std::string_view::npos;
+    std::string_view m_text;
+    std::size_t m_pos;
+    std::size_t m_nextLf = npos;
+    std::size_t m_nextCr = npos;
+};
+
+// Our UTF-8 text in the file's encoding; nothing when code page 1251 lacks a character of it.
+std::optional<std::string> toFile(std::string_view utf8, Encoding encoding)
+{
+    if (encoding != Encoding::Cp1251)
+        return std::string(utf8);
+    return Utf8ToCp1251(utf8);
+}
+
+std::string fromFile(std::string_view bytes, Encoding encoding)
+{
+    return encoding == Encoding::Cp1251 ? Cp1251ToUtf8(bytes) : std::string(bytes);
+}
+
+std::string unescape(std::string_view escaped)
+{
+    std::string out;
+    out.reserve(escaped.size());
+    for (std::size_t i = 0; i < escaped.size(); ++i) {
+        const char c = escaped[i];
+        if (c != '\\' || i + 1 == escaped.size()) {
+            out += c;
+            continue;
+        }
+        switch (escaped[i + 1]) {
+        case 'n': out += '\n'; break;
+        case 'r': out += '\r'; break;
+        case '0': out += '\0'; break;
+        case '\\': out += '\\'; break;
+        default: out += c; continue; // not an escape: the backslash stands for itself
+        }
+        ++i;
+    }
+    return out;
+}
+
+// What a reader returns for a stored value: one pair of quotes stripped, then our escapes undone.
+std::string decodeValue(std::string_view stored, Encoding encoding)
+{
+    if (stored.size() >= 2 && isQuote(stored.front()) && stored.back() == stored.front())
+        stored = stored.substr(1, stored.size() - 2);
+    std::string value = fromFile(stored, encoding);
+    if (value.starts_with(linesPrefix))
+        return unescape(std::string_view(value).substr(linesPrefix.size()));
+    return value;
+}
+
+// How a value is stored so that it reads back as it was written.
+std::string encodeValue(std::string_view value)
+{
+    std::string stored;
+    if (value.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos || value.starts_with(linesPrefix)) {
+        stored = linesPrefix;
+        for (char c : value) {
+            switch (c) {
+            case '\n': stored += "\\n"; break;
+            case '\r': stored += "\\r"; break;
+            case '\0': stored += "\\0"; break;
+            case '\\': stored += "\\\\"; break;
+            default: stored += c;
+            }
+        }
+    } else {
+        stored = value;
+    }
+    // Reading trims blanks and strips a pair of quotes: a pair of our own keeps the ends as they are.
+    if (!stored.empty() && (isBlank(stored.front()) || isQuote(stored.front()) || isBlank(stored.back()) ||
+                            isQuote(stored.back())))
+        stored = '"' + stored + '"';
+    return stored;
+}
+
+// The lookup name as the file spells it: trimmed, in the file's encoding.
+std::optional<std::string> queryName(std::string_view name, Encoding encoding)
+{
+    return toFile(trim(name), encoding);
+}
+
+} // namespace
+
+Encoding DetectEncoding(std::string_view bytes)
+{
+    if (bytes.starts_with(bom))
+        return Encoding::Utf8WithBom;
+    return IsValidUtf8(bytes) ? Encoding::Utf8 : Encoding::Cp1251;
+}
+
+std::optional<std::string> FindValue(std::string_view bytes, std::string_view section, std::string_view key)
+{
+    const Encoding encoding = DetectEncoding(bytes);
+    const auto sectionName = queryName(section, encoding);
+    const auto keyName = queryName(key, encoding);
+    if (!sectionName || !keyName)
+        return std::nullopt; // no name in the file can be spelled so
+
+    // Keys before the first header form a nameless section, found by the empty name.
+    bool inTarget = sectionName->empty();
+    bool targetSeen = false;
+    Lines lines(bytes);
+    Line line;
+    while (lines.next(line)) {
+        if (line.kind == Line::Kind::Header) {
+            if (inTarget && targetSeen)
+                return std::nullopt; // the first section of that name had no such key
+            inTarget = sameName(line.name, *sectionName);
+            targetSeen = targetSeen || inTarget;
+        } else if (line.kind == Line::Kind::Key && inTarget) {
+            targetSeen = true;
+            if (sameName(line.name, *keyName))
+                return decodeValue(line.value, encoding);
+        }
+    }
+    return std::nullopt;
+}
+
+std::vector<std::string> SectionNames(std::string_view bytes)
+{
+    const Encoding encoding = DetectEncoding(bytes);
+    std::vector<std::string> names;
+    Lines lines(bytes);
+    Line line;
+    while (lines.next(line)) {
+        if (line.kind == Line::Kind::Header)
+            names.push_back(fromFile(line.name, encoding));
+    }
+    return names;
+}
+
+std::string CheckSectionName(std::string_view section)
+{
+    if (section.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos)
+        return "a section name cannot hold a line break or a NUL character";
+    if (section.find(']') != std::string_view::npos)
+        return "a section name cannot hold \"]\"";
+    return {};
+}
+
+std::string CheckKeyName(std::string_view key)
+{
+    if (key.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos)
+        return "a key name cannot hold a line break or a NUL character";
+    if (key.find('=') != std::string_view::npos)
+        return "a key name cannot hold \"=\"";
+    const std::string_view trimmed = trim(key);
+    if (trimmed.starts_with(';') || trimmed.starts_with('['))
+        return "a key name cannot start with \";\" or \"[\"";
+    return {};
+}
+
+std::optional<std::string> WithValue(std::string_view bytes, std::string_view section, std::string_view key,
+                                     std::string_view value)
+{
+    const Encoding encoding = bytes.empty() ? Encoding::Utf8 : DetectEncoding(bytes);
+    const auto stored = toFile(encodeValue(value), encoding);
+    const auto sectionText = toFile(section, encoding);
+    const auto keyText = toFile(key, encoding);
+    const auto sectionName = queryName(section, encoding);
+    const auto keyName = queryName(key, encoding);
+    if (!stored || !sectionText || !keyText || !sectionName || !keyName)
+        return std::nullopt;
+    const std::string keyLine = *keyText + "=" + *stored;
+
+    if (bytes.empty() || bytes == bom)
+        return std::string(bytes) + "[" + *sectionText + "]\r\n" + keyLine + "\r\n";
+
+    Lines lines(bytes);
+    const std::string_view eol = lines.lineEnding();
+    bool inTarget = sectionName->empty();
+    bool targetSeen = false;
+    std::optional<std::size_t> insertAfter; // end of the target section's last non-blank line
+    bool insertAfterHasEol = true;
+    Line line;
+    while (lines.next(line)) {
+        if (line.kind == Line::Kind::Header) {
+            if (inTarget && targetSeen)
+                break;
+            inTarget = sameName(line.name, *sectionName);
+            targetSeen = targetSeen || inTarget;
+        } else if (line.kind == Line::Kind::Key && inTarget) {
+            targetSeen = true;
+            if (sameName(line.name, *keyName)) {
+                if (decodeValue(line.value, encoding) == value)
+                    return std::string(bytes); // already there: the file stays as it is
+                std::string out(bytes.substr(0, line.valueBegin));
+                out += *stored;
+                out += bytes.substr(line.end);
+                return out;
+            }
+        }
+        if (inTarget && line.kind != Line::Kind::Blank) {
+            insertAfter = line.next;
+            insertAfterHasEol = line.next != line.end;
+        }
+    }
+
+    std::string out;
+    out.reserve(bytes.size() + keyLine.size() + sectionText->size() + 8);
+    if (targetSeen && insertAfter) {
+        out.append(bytes.substr(0, *insertAfter));
+        if (!insertAfterHasEol)
+            out.append(eol).append(keyLine);
+        else
+            out.append(keyLine).append(eol);
+        out.append(bytes.substr(*insertAfter));
+        return out;
+    }
+    out.append(bytes);
+    if (out.back() != '\n' && out.back() != '\r')
+        out.append(eol);
+    out.append("[").append(*sectionText).append("]").append(eol).append(keyLine).append(eol);
+    return out;
+}
+
+} // namespace ini

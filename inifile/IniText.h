@@ -1,0 +1,48 @@
+#pragma once
+
+// The INI text itself: how a file's bytes read as sections and keys, and the smallest edit that
+// stores one value. No file access here; IniFiles.h puts these on disk.
+//
+// Reading follows the Windows profile-file functions: CR LF, LF and a lone CR end a line; lines are
+// trimmed of space, TAB, VT, FF and 0x1A; ";" starts a comment; "[" starts a header whose name runs
+// to the last "]"; a key runs to the first "="; names compare without regard to ASCII case; the
+// first of duplicate sections and keys wins; one pair of quotes around a value is stripped; a NUL
+// ends the name or value it stands in. A UTF-8 text (with or without a byte-order mark) is read as
+// such; any other text is taken as code page 1251. Names and values come out as UTF-8.
+//
+// Writing changes only the line it must: a key is replaced where it stands, a new key goes after
+// the last line of its section, a new section at the end, each new line with the line ending the
+// text already uses. A value that holds a line break (or a NUL) is stored escaped behind the
+// prefix "@lines:" ("\n", "\r", "\0", "\\"), which reads back exactly here and as one plain value
+// anywhere else; a value with blanks or quotes at its ends is wrapped in double quotes.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ini {
+
+enum class Encoding { Utf8, Utf8WithBom, Cp1251 };
+
+/// How a file's bytes are to be read: a byte-order mark means UTF-8, so does valid UTF-8; anything
+/// else is code page 1251, as the original program's files are.
+Encoding DetectEncoding(std::string_view bytes);
+
+/// The value of a key, or nothing when the section or key does not exist.
+std::optional<std::string> FindValue(std::string_view bytes, std::string_view section, std::string_view key);
+
+/// The names of all section headers in file order, duplicates included.
+std::vector<std::string> SectionNames(std::string_view bytes);
+
+/// Why a name or value cannot be written; empty when it can.
+std::string CheckSectionName(std::string_view section);
+std::string CheckKeyName(std::string_view key);
+
+/// The bytes after storing the value under section and key: the same bytes when the value is
+/// already there, the whole new file when bytes is empty. Requires names that pass the checks
+/// above. Returns nothing when the value holds a character that a code page 1251 file cannot hold.
+std::optional<std::string> WithValue(std::string_view bytes, std::string_view section, std::string_view key,
+                                     std::string_view value);
+
+} // namespace ini

@@ -1,0 +1,191 @@
+#include "inifile/IniText.h"
+
+#include "fixture.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace std::string_literals;
+
+struct ReadCase {
+    std::string name;
+    std::string bytes;
+    std::string section;
+    std::string key;
+    std::optional<std::string> expected;
+};
+
+class Reading : public testing::TestWithParam<ReadCase> {};
+
+TEST_P(Reading, AsTheProfileFunctionsRead)
+{
+    const ReadCase& c = GetParam();
+    EXPECT_EQ(ini::FindValue(c.bytes, c.section, c.key), c.expected);
+}
+
+const auto none = std::optional<std::string>();
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, Reading,
+    testing::Values(
+        ReadCase{"CrLf", "[S]\r\nk=v\r\n", "S", "k", "v"}, ReadCase{"Lf", "[S]\nk=v\n", "S", "k", "v"},
+        ReadCase{"LoneCr", "[S]\rk=v\rj=w", "S", "j", "w"}, ReadCase{"NoFinalLineEnd", "[S]\nk=v", "S", "k", "v"},
+        ReadCase{"TrimmedEverywhere", "  [ S ]  \n \t k \t = \t v \t \x1A\n", "S", "k", "v"},
+        ReadCase{"QueryTrimmedToo", "[S]\nk=v\n", " S ", "\tk", "v"},
+        ReadCase{"NoBreakSpaceIsNoBlank", "[S]\nk=\xC2\xA0v\n", "S", "k", "\xC2\xA0v"},
+        ReadCase{"Comment", "[S]\n;k=v\n", "S", "k", none}, ReadCase{"IndentedComment", "[S]\n  ;k=v\n", "S", "k", none},
+        ReadCase{"HashIsNoComment", "[S]\n#k=v\n", "S", "#k", "v"},
+        ReadCase{"NoInlineComment", "[S]\nk=v ; c\n", "S", "k", "v ; c"},
+        ReadCase{"HeaderToLastBracket", "[x]y]\nk=v\n", "x]y", "k", "v"},
+        ReadCase{"TextAfterHeaderIgnored", "[s2]k=v\n", "s2", "k", none},
+        ReadCase{"UnclosedHeaderIsNoHeader", "[a]\n[sect\nk=v\n", "a", "k", "v"},
+        ReadCase{"FirstEqualsSign", "[S]\nx = = y\n", "S", "x", "= y"},
+        ReadCase{"EmptyKey", "[S]\n=v\n", "S", "", "v"}, ReadCase{"LineWithoutEquals", "[S]\nk\n", "S", "k", none},
+        ReadCase{"NamelessSection", "k=v\n[S]\n", "", "k", "v"},
+        ReadCase{"AsciiCaseIgnored", "[SECT]\nKEY=v\n", "Sect", "key", "v"},
+        ReadCase{"CyrillicCaseMatters", "[Секция]\nk=v\n", "секция", "k", none},
+        ReadCase{"InnerBlanksMatter", "[My  Sect]\nk=v\n", "My Sect", "k", none},
+        ReadCase{"FirstSectionWins", "[S]\nk=1\n[S]\nk=2\nj=3\n", "S", "j", none},
+        ReadCase{"FirstKeyWins", "[S]\nk=1\nK=2\n", "S", "k", "1"},
+        ReadCase{"QuotesStrippedOnce", "[S]\nk=\"a\"b\"\n", "S", "k", "a\"b"},
+        ReadCase{"QuotedBlanksKept", "[S]\nk=\"  x  \"\n", "S", "k", "  x  "},
+        ReadCase{"SingleQuotes", "[S]\nk='v'\n", "S", "k", "v"},
+        ReadCase{"MismatchedQuotes", "[S]\nk=\"v'\n", "S", "k", "\"v'"},
+        ReadCase{"LoneQuote", "[S]\nk=\"\n", "S", "k", "\""}, ReadCase{"EmptyValue", "[S]\nk=\n", "S", "k", ""},
+        ReadCase{"MissingSection", "[S]\nk=v\n", "T", "k", none}, ReadCase{"EmptyFile", "", "S", "k", none},
+        ReadCase{"NulEndsTheValue", "[S]\nk=ab\0cd\nj=2\n"s, "S", "k", "ab"},
+        ReadCase{"LinesAfterNulParse", "[S]\nk=ab\0cd\nj=2\n"s, "S", "j", "2"},
+        ReadCase{"NulEndsTheName", "[S\0x]\nk=v\n"s, "S", "k", "v"},
+        ReadCase{"ByteOrderMark", "\xEF\xBB\xBF[S]\nk=v\n", "S", "k", "v"},
+        ReadCase{"CodePage1251", "[\xD2\xE5\xF1\xF2]\nk=\xE4\xE0\n", "Тест", "k", "да"},
+        ReadCase{"EscapedLines", "[S]\nk=@lines:a\\r\\nb\\\\n\n", "S", "k", "a\r\nb\\n"},
+        ReadCase{"QuotedEscapedLines", "[S]\nk=\"@lines:a\\n \"\n", "S", "k", "a\n "}),
+    [](const testing::TestParamInfo<ReadCase>& info) { return info.param.name; });
+
+TEST(Sections, EveryHeaderInFileOrder)
+{
+    EXPECT_EQ(ini::SectionNames("k=v\n[a]\nx=1\n[ b ]\n[a]\n[c\n[x]y]\n[]\n"),
+              (std::vector<std::string>{"a", "b", "a", "x]y", ""}));
+    EXPECT_EQ(ini::SectionNames("[\xD2\xE5\xF1\xF2]\n"), std::vector<std::string>{"Тест"});
+    EXPECT_TRUE(ini::SectionNames("").empty());
+}
+
+struct WriteCase {
+    std::string name;
+    std::string before;
+    std::string section;
+    std::string key;
+    std::string value;
+    std::string after;
+};
+
+class Writing : public testing::TestWithParam<WriteCase> {};
+
+TEST_P(Writing, ChangesOnlyTheAffectedLine)
+{
+    const WriteCase& c = GetParam();
+    ASSERT_TRUE(ini::CheckSectionName(c.section).empty());
+    ASSERT_TRUE(ini::CheckKeyName(c.key).empty());
+    const auto after = ini::WithValue(c.before, c.section, c.key, c.value);
+    ASSERT_TRUE(after.has_value());
+    EXPECT_EQ(*after, c.after);
+    EXPECT_EQ(ini::FindValue(*after, c.section, c.key), c.value);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, Writing,
+    testing::Values(
+        WriteCase{"NewFile", "", "S", "K", "V", "[S]\r\nK=V\r\n"},
+        WriteCase{"ReplacedWhereItStands", "[S]\r\n  k = old ; c\r\nj=1\r\n", "S", "k", "new", "[S]\r\n  k = new\r\nj=1\r\n"},
+        WriteCase{"StoredSpellingKept", "[SECT]\nKey=1\n", "sect", "KEY", "2", "[SECT]\nKey=2\n"},
+        WriteCase{"SameValueUntouched", "[a]\nx =  1 \n", "a", "x", "1", "[a]\nx =  1 \n"},
+        WriteCase{"NewKeyAfterTrailingComment", "[a]\nx=1\n; note\n\n[b]\ny=2\n", "a", "z", "3",
+                  "[a]\nx=1\n; note\nz=3\n\n[b]\ny=2\n"},
+        WriteCase{"NewKeyInEmptySection", "[a]\n[b]\n", "a", "z", "3", "[a]\nz=3\n[b]\n"},
+        WriteCase{"NewSectionAtTheEnd", "[a]\r\nx=1\r\n\r\n", "b", "y", "2", "[a]\r\nx=1\r\n\r\n[b]\r\ny=2\r\n"},
+        WriteCase{"NewKeyAfterLastLineWithoutEnding", "[a]\nx=1", "a", "y", "2", "[a]\nx=1\ny=2"},
+        WriteCase{"NewSectionAfterLastLineWithoutEnding", "[a]\nx=1", "b", "y", "2", "[a]\nx=1\n[b]\ny=2\n"},
+        WriteCase{"FirstOfDuplicateSections", "[a]\nx=1\n[a]\nx=2\n", "a", "x", "3", "[a]\nx=3\n[a]\nx=2\n"},
+        WriteCase{"LineEndingOfTheFile", "[a]\rx=1\r", "a", "y", "2", "[a]\rx=1\ry=2\r"},
+        WriteCase{"ByteOrderMarkKept", "\xEF\xBB\xBF[a]\n", "a", "y", "я", "\xEF\xBB\xBF[a]\ny=я\n"},
+        WriteCase{"CodePage1251Kept", "[\xD2\xE5\xF1\xF2]\r\n", "Тест", "k", "да", "[\xD2\xE5\xF1\xF2]\r\nk=\xE4\xE0\r\n"},
+        WriteCase{"BlanksAtTheEndsQuoted", "", "S", "K", "  x  ", "[S]\r\nK=\"  x  \"\r\n"},
+        WriteCase{"QuotesAtTheEndsQuoted", "", "S", "K", "\"q\"", "[S]\r\nK=\"\"q\"\"\r\n"},
+        WriteCase{"EmptyValue", "[S]\nK=1\n", "S", "K", "", "[S]\nK=\n"},
+        WriteCase{"LineBreaksEscaped", "", "S", "REM", "a\r\n[demo]\r\nIntOnly=1",
+                  "[S]\r\nREM=@lines:a\\r\\n[demo]\\r\\nIntOnly=1\r\n"},
+        WriteCase{"BackslashesInEscapedValue", "", "S", "REM", "C:\\new\nx", "[S]\r\nREM=@lines:C:\\\\new\\nx\r\n"},
+        WriteCase{"PrefixLookalikeEscaped", "", "S", "K", "@lines:x", "[S]\r\nK=@lines:@lines:x\r\n"},
+        WriteCase{"PlainBackslashesAsTheyAre", "", "S", "K", "C:\\new", "[S]\r\nK=C:\\new\r\n"},
+        WriteCase{"NamelessSection", "k=1\n[a]\n", "", "j", "2", "k=1\nj=2\n[a]\n"},
+        WriteCase{"BlanksAroundSectionNameKept", "", " S ", "K", "V", "[ S ]\r\nK=V\r\n"}),
+    [](const testing::TestParamInfo<WriteCase>& info) { return info.param.name; });
+
+TEST(Writing, RefusesNamesTheFormatCannotHold)
+{
+    for (const std::string& section : {"a\nb"s, "a\rb"s, "a]b"s, "x\0y"s})
+        EXPECT_FALSE(ini::CheckSectionName(section).empty()) << section;
+    for (const std::string& key : {"a\nb"s, "a=b"s, "[a]"s, " ;a"s, "x\0y"s})
+        EXPECT_FALSE(ini::CheckKeyName(key).empty()) << key;
+    for (const std::string& name : {""s, " padded "s, "Тест"s, "a;b"s, "#a"s})
+        EXPECT_TRUE(ini::CheckSectionName(name).empty() && ini::CheckKeyName(name).empty()) << name;
+    EXPECT_TRUE(ini::CheckSectionName("[a").empty());
+}
+
+TEST(Writing, CodePage1251FileCannotTakeEveryCharacter)
+{
+    EXPECT_EQ(ini::WithValue("[\xD2\xE5\xF1\xF2]\r\n", "Тест", "k", "中"), std::nullopt);
+}
+
+class Fixtures : public TempFolder {};
+
+TEST_F(Fixtures, LegacyFileReadsWithItsCyrillicAndKeepsItsEncoding)
+{
+    const std::string legacy = data("cp1251_legacy.ini");
+    EXPECT_EQ(ini::DetectEncoding(legacy), ini::Encoding::Cp1251);
+    EXPECT_EQ(ini::SectionNames(legacy), std::vector<std::string>{"Опыт"});
+    EXPECT_EQ(ini::FindValue(legacy, "Опыт", "REM"), "первая проба");
+    const auto written = ini::WithValue(legacy, "Опыт", "REM", "вторая");
+    ASSERT_TRUE(written);
+    EXPECT_EQ(*written, "[\xCE\xEF\xFB\xF2]\r\nIntOnly=1\r\nREM=\xE2\xF2\xEE\xF0\xE0\xFF\r\n");
+}
+
+TEST_F(Fixtures, ByteOrderMarkAndMixedLineEndings)
+{
+    EXPECT_EQ(ini::FindValue(data("utf8_bom.ini"), "demo", "REM"), "проба");
+    const std::string mixed = data("mixed_line_endings.ini");
+    EXPECT_EQ(ini::FindValue(mixed, "a", "y"), "2");
+    EXPECT_EQ(ini::FindValue(mixed, "b", "z"), "3");
+    // The new key takes the first line ending of the file; every other byte stays.
+    EXPECT_EQ(ini::WithValue(mixed, "a", "w", "4"), "[a]\nx=1\r\ny=2\rw=4\n[b]\r\nz=3");
+}
+
+TEST_F(Fixtures, HandEditedFileKeepsItsLayout)
+{
+    const std::string edited = data("hand_edited.ini");
+    EXPECT_EQ(ini::FindValue(edited, "demo", "VGran"), "1000 ; upper");
+    const auto written = ini::WithValue(edited, "demo", "IntOnly", "1");
+    ASSERT_TRUE(written);
+    EXPECT_EQ(*written, "; configurations of the test bench\n\n[demo]\n  IntOnly = 1\nVGran = 1000 ; upper\n\n"
+                        "[other]\nx=1\n");
+}
+
+TEST(BadFiles, ReadWithoutCrashingAndWriteKeepsTheRest)
+{
+    std::string garbage;
+    for (int i = 0; i < 4096; ++i)
+        garbage += static_cast<char>((i * 7919) % 256);
+    EXPECT_NO_THROW(ini::SectionNames(garbage));
+    EXPECT_NO_THROW(ini::FindValue(garbage, "S", "k"));
+    const auto written = ini::WithValue(garbage, "S", "k", "v");
+    ASSERT_TRUE(written);
+    EXPECT_TRUE(written->starts_with(garbage));
+    EXPECT_EQ(ini::FindValue(*written, "S", "k"), "v");
+
+    const std::string longLine = "[S]\nk=" + std::string(100 * 1024 * 1024, 'x') + "\nj=1\n";
+    EXPECT_EQ(ini::FindValue(longLine, "S", "j"), "1");
+    EXPECT_EQ(ini::FindValue(longLine, "S", "k")->size(), 100u * 1024 * 1024);
+}
+
+} // namespace
