@@ -1,5 +1,5 @@
 // Runs a fuzz target without libFuzzer: over the files of the corpus folders named on the
-// command line, then over number-like texts made at random (--generate N), so that the test suite
+// command line, then over texts made at random (--generate N number|ini), so that the test suite
 // exercises every target in every build.
 
 #include <algorithm>
@@ -28,11 +28,10 @@ std::string readFile(const std::filesystem::path& path)
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// Texts made of the characters numbers are made of, with runs of one character now and then so
-// that long digit strings and exponents come up.
-std::string numberLike(std::mt19937_64& random)
+// Texts made of the characters of numbers, or of INI files, with runs of one character now and
+// then so that long digit strings, exponents and lines come up.
+std::string generate(std::mt19937_64& random, std::string_view alphabet)
 {
-    static constexpr std::string_view alphabet = "0123456789012345678900000099999,.,.Ee+-  $xXaFf";
     std::string text(1, static_cast<char>(random() & 0xFF));
     const std::size_t length = random() % 40;
     while (text.size() <= length) {
@@ -50,11 +49,17 @@ int main(int argc, char** argv)
     std::size_t count = 0;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
-        if (arg == "--generate" && i + 1 < argc) {
+        if (arg == "--generate" && i + 2 < argc) {
             const unsigned long n = std::stoul(argv[++i]);
+            const std::string_view kind = argv[++i];
+            static constexpr char iniCharacters[] = "[]=;\r\n\r\n\"'  \t\x1A\0abcSK=1\xD0\xA2\xC0@lines:\\n";
+            static constexpr char numberCharacters[] = "0123456789012345678900000099999,.,.Ee+-  $xXaFf";
+            const std::string_view alphabet = kind == "ini"
+                                                  ? std::string_view(iniCharacters, sizeof iniCharacters - 1)
+                                                  : std::string_view(numberCharacters, sizeof numberCharacters - 1);
             std::mt19937_64 random(20261215);
             for (unsigned long k = 0; k < n; ++k, ++count)
-                run(numberLike(random));
+                run(generate(random, alphabet));
             continue;
         }
         std::vector<std::filesystem::path> files;

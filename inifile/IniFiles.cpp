@@ -211,7 +211,9 @@ void TIniFile::WriteString(std::string_view section, std::string_view key, std::
     const std::string old = current.value_or(std::string());
     const auto updated = ini::WithValue(old, section, key, value);
     if (!updated)
-        refuse(FileName(), "the file is in code page 1251, which has no character for part of the text");
+        refuse(FileName(), ini::DetectEncoding(old) == ini::Encoding::Cp1251
+                               ? "the file is in code page 1251, which has no character for part of the text"
+                               : "the text is not valid UTF-8");
     if (*updated == old && !old.empty())
         return; // the value is there already
     if (!storeFile(FileName(), *updated))

@@ -148,12 +148,15 @@ private:
     std::size_t m_nextCr = npos;
 };
 
-// Our UTF-8 text in the file's encoding; nothing when code page 1251 lacks a character of it.
+// Our UTF-8 text in the file's encoding; nothing when it is not UTF-8 at all (a stray byte would
+// turn a UTF-8 file into one read as code page 1251) or code page 1251 lacks a character of it.
 std::optional<std::string> toFile(std::string_view utf8, Encoding encoding)
 {
-    if (encoding != Encoding::Cp1251)
-        return std::string(utf8);
-    return Utf8ToCp1251(utf8);
+    if (encoding == Encoding::Cp1251)
+        return Utf8ToCp1251(utf8);
+    if (!IsValidUtf8(utf8))
+        return std::nullopt;
+    return std::string(utf8);
 }
 
 std::string fromFile(std::string_view bytes, Encoding encoding)

@@ -41,7 +41,8 @@ std::string CheckKeyName(std::string_view key);
 
 /// The bytes after storing the value under section and key: the same bytes when the value is
 /// already there, the whole new file when bytes is empty. Requires names that pass the checks
-/// above. Returns nothing when the value holds a character that a code page 1251 file cannot hold.
+/// above. Returns nothing when a name or the value is not valid UTF-8, or holds a character that a
+/// code page 1251 file cannot hold.
 std::optional<std::string> WithValue(std::string_view bytes, std::string_view section, std::string_view key,
                                      std::string_view value);
 
