@@ -104,7 +104,9 @@ Replace replaceThroughNewFile(const std::string& target, const struct stat* old,
         if (ok && ::geteuid() == 0)
             ok = ::fchown(fd, old->st_uid, old->st_gid) == 0;
     }
-    ok = ::fsync(fd) == 0 && ok;
+    // No fsync: the rename makes the replacement atomic for readers and against a crash of the
+    // program or a full disk; the profile functions never flushed either, and a flush costs ten
+    // times the whole write.
     ok = ::close(fd) == 0 && ok;
     ok = ok && ::rename(temporary.c_str(), target.c_str()) == 0;
     if (!ok)
@@ -135,7 +137,7 @@ bool storeFile(const std::string& path, std::string_view bytes)
     const int fd = ::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
     if (fd < 0)
         return false;
-    const bool ok = writeAll(fd, bytes) && ::fsync(fd) == 0;
+    const bool ok = writeAll(fd, bytes);
     return ::close(fd) == 0 && ok;
 }
 

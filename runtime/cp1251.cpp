@@ -1,6 +1,8 @@
 #include "runtime/cp1251.h"
 
 #include <array>
+#include <cstdint>
+#include <cstring>
 
 namespace {
 
@@ -94,6 +96,15 @@ int UnicodeToCp1251(char32_t c)
 bool IsValidUtf8(std::string_view text)
 {
     for (std::size_t i = 0; i < text.size();) {
+        // Runs of ASCII, eight bytes at a time.
+        if (i + 8 <= text.size()) {
+            std::uint64_t eight = 0;
+            std::memcpy(&eight, text.data() + i, 8);
+            if ((eight & 0x8080808080808080ull) == 0) {
+                i += 8;
+                continue;
+            }
+        }
         const std::size_t length = decodeUtf8(text, i).second;
         if (length == 0)
             return false;

@@ -1,0 +1,114 @@
+#include "app/Application.h"
+
+#include "component/ExceptionHandler.h"
+
+#include "runtime/errors.h"
+#include "runtime/numbertext.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QEvent>
+#include <QtCore/QLocale>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QMessageBox>
+
+TApplication Application;
+
+namespace {
+
+MessageBoxHook& messageBoxHook()
+{
+    static MessageBoxHook hook;
+    return hook;
+}
+
+// Reads the decimal separator again whenever Qt announces a change of the locale.
+class LocaleWatcher : public QObject {
+public:
+    using QObject::QObject;
+
+    static void readSeparator()
+    {
+        SetDecimalSeparator(DecimalSeparatorFromSetting(QLocale::system().decimalPoint().toStdString()));
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == qApp && event->type() == QEvent::LocaleChange)
+            readSeparator();
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+} // namespace
+
+std::string ApplicationTitleFor(std::string_view executablePath)
+{
+    const std::size_t slash = executablePath.find_last_of("/\\");
+    std::string_view name = slash == std::string_view::npos ? executablePath : executablePath.substr(slash + 1);
+    name = name.substr(0, name.find('.'));
+    std::string title(name);
+    for (std::size_t i = 1; i < title.size(); ++i) {
+        if (title[i] >= 'A' && title[i] <= 'Z')
+            title[i] = static_cast<char>(title[i] - 'A' + 'a');
+    }
+    return title;
+}
+
+std::string MessageWithFullStop(std::string_view message)
+{
+    std::string text(message);
+    if (!text.empty() && static_cast<unsigned char>(text.back()) > static_cast<unsigned char>('.'))
+        text += '.';
+    return text;
+}
+
+int ShowMessageBox(const QString& text, const QString& caption, int flags)
+{
+    if (const MessageBoxHook& hook = messageBoxHook())
+        return hook(text, caption, flags);
+    const QMessageBox::Icon icon = (flags & MB_ICONERROR) != 0 ? QMessageBox::Critical : QMessageBox::Information;
+    QMessageBox box(icon, caption, text, QMessageBox::Ok, QApplication::activeWindow());
+    box.exec();
+    return 1;
+}
+
+MessageBoxHook SetMessageBoxHook(MessageBoxHook hook)
+{
+    return std::exchange(messageBoxHook(), std::move(hook));
+}
+
+std::string TApplication::Title() const
+{
+    return ApplicationTitleFor(QCoreApplication::applicationFilePath().toStdString());
+}
+
+void TApplication::Initialize()
+{
+    QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"));
+    QApplication::setApplicationDisplayName(QString::fromStdString(Title()));
+    SetExceptionHandler(ShowException);
+    LocaleWatcher::readSeparator();
+    qApp->installEventFilter(new LocaleWatcher(qApp));
+}
+
+QFont FormFont()
+{
+    QFont font(QStringLiteral("MS Sans Serif"));
+    font.setPixelSize(11);
+    return font;
+}
+
+void ShowException(std::exception_ptr error)
+{
+    std::string message;
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        message = e.what();
+    } catch (...) {
+        message = "Unknown error";
+    }
+    ShowMessageBox(QString::fromStdString(MessageWithFullStop(message)), QString::fromStdString(Application.Title()),
+                   MB_ICONERROR | MB_OK);
+}

@@ -1,0 +1,70 @@
+#pragma once
+
+// What the program needs of its application object beyond QApplication: the title, the help file
+// name, the default exception handler with its message box, the window font, and the decimal
+// separator kept in step with the user's regional setting.
+
+#include <QtCore/QString>
+#include <QtGui/QFont>
+
+#include <exception>
+#include <functional>
+#include <string>
+#include <string_view>
+
+class QWidget;
+
+/// The title a program gets when it sets none: the executable's file name without its folder,
+/// cut at its first full stop, every letter after the first in lower case ("Test_Digbox" gives
+/// "Test_digbox").
+std::string ApplicationTitleFor(std::string_view executablePath);
+
+/// An error message as the message box shows it: a full stop is added when the last character
+/// sorts after "." in byte order, so "Range check error" gains one and a message ending in ")" or
+/// "." does not.
+std::string MessageWithFullStop(std::string_view message);
+
+/// Message box flags, as the program passes them.
+constexpr int MB_OK = 0x00;
+constexpr int MB_ICONERROR = 0x10;
+
+/// Shows a modal message box with the error icon and one OK button for MB_ICONERROR, or an
+/// information box, over the active window. Returns the button pressed (1 for OK).
+int ShowMessageBox(const QString& text, const QString& caption, int flags);
+
+/// Lets a test see message boxes instead of showing them: while a hook is set, ShowMessageBox calls
+/// it and returns its result. Returns the previous hook.
+using MessageBoxHook = std::function<int(const QString& text, const QString& caption, int flags)>;
+MessageBoxHook SetMessageBoxHook(MessageBoxHook hook);
+
+/// The application-wide settings of the program.
+struct TApplication {
+    std::string HelpFile; ///< a bare file name; the help command puts the program's folder in front
+    std::string Title() const;
+
+    /// Sets up the running QApplication: the title, the default exception handler (the error box
+    /// with the title as caption), the decimal separator from the user's locale and its re-reading
+    /// whenever the locale changes, and the window font.
+    void Initialize();
+};
+
+extern TApplication Application;
+
+/// The font of every window: "MS Sans Serif", 11 pixels high (8 points at 96 dpi). Its name is
+/// mapped to Liberation Sans, which has the classic metrics and Cyrillic letters.
+QFont FormFont();
+
+/// The handler of the message loop: shows the error's message in the error box.
+void ShowException(std::exception_ptr error);
+
+/// Runs a handler of a window: any error it raises is caught here, before it can unwind through
+/// Qt, and shown by the default exception handler.
+template <typename Handler>
+void Guarded(Handler&& handler) noexcept
+{
+    try {
+        handler();
+    } catch (...) {
+        ShowException(std::current_exception());
+    }
+}

@@ -1,0 +1,12 @@
+#pragma once
+
+/// Steps 3 to 5 of the start-up: the main window Form1 (its creation runs FormCreate), then the
+/// configuration dialog fConf and the About window fAbout, both hidden.
+void CreateForms();
+
+/// Destroys the three forms, as the application object does at the end of the run.
+void DestroyForms();
+
+/// The whole program: application object, help file name, forms, message loop until the main
+/// window closes.
+int RunTestDigbox(int argc, char** argv);

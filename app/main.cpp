@@ -1,0 +1,6 @@
+#include "app/Test_Digbox.h"
+
+int main(int argc, char** argv)
+{
+    return RunTestDigbox(argc, argv);
+}

@@ -1,0 +1,333 @@
+#include "app/test_u.h"
+
+#include "app/Application.h"
+#include "app/ufAbout.h"
+#include "app/ufConf.h"
+
+#include "component/QtColor.h"
+
+#include "runtime/numbertext.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QDir>
+#include <QtCore/QFileInfo>
+#include <QtCore/QProcess>
+#include <QtGui/QScreen>
+
+#include <cmath>
+#include <limits>
+
+TDigbox* Digbox1 = nullptr;
+TForm1* Form1 = nullptr;
+
+namespace {
+
+// The client area of the layout, at 96 dpi: the window's outer 483 x 373 less its frame,
+// caption and menu bar.
+constexpr int clientWidth = 475;
+constexpr int clientHeight = 327;
+
+std::string& documentOpener()
+{
+    static std::string opener = "xdg-open";
+    return opener;
+}
+
+template <typename W>
+W* place(W* widget, int left, int top, int width, int height)
+{
+    widget->setGeometry(left, top, width, height);
+    return widget;
+}
+
+QCheckBox* checkBox(QWidget* parent, const char* caption, int left, int top, int width, int height)
+{
+    return place(new QCheckBox(QString::fromUtf8(caption), parent), left, top, width, height);
+}
+
+QPushButton* button(QWidget* parent, const char* caption, int left, int top, int width, int height)
+{
+    auto* b = place(new QPushButton(QString::fromUtf8(caption), parent), left, top, width, height);
+    b->setAutoDefault(false);
+    return b;
+}
+
+QLineEdit* edit(QWidget* parent, const char* text, int left, int top, int width, int height)
+{
+    return place(new QLineEdit(QString::fromUtf8(text), parent), left, top, width, height);
+}
+
+TLabel* label(QWidget* parent, const char* caption, int left, int top, int width, int height,
+              TLabel::Size size = TLabel::Size::OfText)
+{
+    auto* l = place(new TLabel(parent, size), left, top, width, height);
+    l->SetCaption(QString::fromUtf8(caption));
+    return l;
+}
+
+// A bound of the independent check: the edit's number, or no limit on that side when it is empty.
+double boundOrNone(const QLineEdit* edit, double none)
+{
+    const std::string text = edit->text().toStdString();
+    return text.empty() ? none : StrToFloat(text);
+}
+
+} // namespace
+
+TForm1::TForm1()
+{
+    setWindowTitle(QStringLiteral("Тест компонента Digbox"));
+    setFont(FormFont());
+    auto* client = new QWidget(this);
+    client->setAutoFillBackground(true);
+    QPalette background = client->palette();
+    background.setColor(QPalette::Window, ToQColor(clBtnFace, QPalette()));
+    client->setPalette(background);
+    client->setMinimumSize(clientWidth, clientHeight);
+    setCentralWidget(client);
+
+    createControls(client);
+    createMenu();
+    connectHandlers();
+    resize(clientWidth, clientHeight + menuBar()->sizeHint().height());
+    FormCreate(this);
+}
+
+void TForm1::createControls(QWidget* client)
+{
+    // Frames first, so that everything else lies above them.
+    Bevel1 = place(new TBevel(client), 0, 69, 273, 71);
+    Bevel2 = place(new TBevel(client), 0, 144, 473, 105);
+
+    Label1 = label(client, "", 360, 56, 3, 13);
+    Label2 = label(client,
+                   "Компонент Digbox предназначен для ввода чисел, поэтому при нажатии на клавиши, в поле ввода "
+                   "появляются только цифры, десячичный разделитель, символ экспоненциальной формы числа \"Е\" и "
+                   "знак минус.",
+                   8, 8, 313, 57, TLabel::Size::Fixed);
+    Label3 = label(client, "Назначение свойств компонента", 8, 72, 169, 13);
+    Label5 = label(client, "Верхняя граница", 8, 168, 86, 13);
+    Label6 = label(client, "Нижняя граница", 184, 168, 84, 13);
+    Label4 = label(client, "Цвет шрифта при ошибке", 176, 200, 129, 13);
+    Label7 = label(client,
+                   "Проверка независимой функции модуля проверять вводимое число на принадлежность к независимо "
+                   "определяемому диапазону.",
+                   2, 256, 185, 57, TLabel::Size::Fixed);
+    Label8 = label(client, "Верхняя граница", 192, 256, 86, 13);
+    Label9 = label(client, "Нижняя граница", 192, 280, 84, 13);
+    LabelGran = label(client, "FALSE", 360, 288, 39, 13);
+    QFont bold = FormFont();
+    bold.setBold(true);
+    LabelGran->setFont(bold);
+    QPalette red = LabelGran->palette();
+    red.setColor(QPalette::WindowText, ToQColor(clRed, QPalette()));
+    LabelGran->setPalette(red);
+    LabelGran->adjustSize();
+    Label_GranOK = label(client, "GranOK=", 368, 168, 44, 13);
+
+    // The focusable controls, in tab order.
+    Button1 = button(client, "Тест", 374, 88, 75, 25);
+    Button2 = button(client, "Применить", 23, 199, 121, 34);
+    Edit_VGran = edit(client, "1000", 98, 163, 81, 21);
+    Edit_HGran = edit(client, "-1000", 273, 165, 81, 21);
+    CBox_IntOnly = checkBox(client, "флаг ввода только целых чисел", 8, 88, 193, 17);
+    CBox_PositiveOnly = checkBox(client, "флаг ввода чисел только больше нуля", 8, 104, 225, 17);
+    ButColor = place(new TBitBtn(client), 310, 195, 115, 25);
+    ButColor->setAutoDefault(false);
+    ButColor->setFont(FormFont());
+    CBox_NotExp = checkBox(client, "флаг ввода чисел в экспоненциальной форме", 8, 120, 257, 17);
+    Edit2_VGran = edit(client, "3000", 286, 252, 43, 21);
+    Edit2_HGran = edit(client, "-500", 286, 277, 43, 21);
+    Button3 = button(client, "Проверить", 344, 256, 73, 24);
+    Button4 = button(client, "Сброс", 424, 272, 41, 25);
+    CBox_Gran = checkBox(client, "Использовать границы допустимого диапазона ввода", 63, 147, 306, 17);
+    CBox_Enebled = checkBox(client, "Доступность компонента (свойство Enebled)", 200, 304, 265, 17);
+    CBox_Enebled->setChecked(true);
+    CBox_RangeOut = checkBox(client, "показывать сообщение о выходе числа за диапазон", 168, 224, 297, 17);
+
+    const QWidget* order[] = {Button1,  Button2,     Edit_VGran,  Edit_HGran, CBox_IntOnly, CBox_PositiveOnly,
+                              ButColor, CBox_NotExp, Edit2_VGran, Edit2_HGran, Button3,     Button4,
+                              CBox_Gran, CBox_Enebled, CBox_RangeOut};
+    for (std::size_t i = 1; i < std::size(order); ++i)
+        setTabOrder(const_cast<QWidget*>(order[i - 1]), const_cast<QWidget*>(order[i]));
+
+    // Screen readers find each edit box by the label beside it; no visible text changes.
+    Label5->setBuddy(Edit_VGran);
+    Label6->setBuddy(Edit_HGran);
+    Label8->setBuddy(Edit2_VGran);
+    Label9->setBuddy(Edit2_HGran);
+    Edit_VGran->setAccessibleName(Label5->text());
+    Edit_HGran->setAccessibleName(Label6->text());
+    Edit2_VGran->setAccessibleName(Label8->text());
+    Edit2_HGran->setAccessibleName(Label9->text());
+    ButColor->setAccessibleName(Label4->text());
+}
+
+void TForm1::createMenu()
+{
+    MainMenu1 = menuBar();
+    MainMenu1->setFont(FormFont());
+    mmConf = MainMenu1->addMenu(QStringLiteral("Конфигурация"));
+    mmConfLoad = mmConf->addAction(QStringLiteral("Загрузить..."));
+    mmConfSave = mmConf->addAction(QStringLiteral("Сохранить..."));
+    mmHelp = MainMenu1->addAction(QStringLiteral("Помощь"));
+    mmAbout = MainMenu1->addAction(QStringLiteral("О программе"));
+}
+
+void TForm1::connectHandlers()
+{
+    const auto onClick = [this](QAbstractButton* control, void (TForm1::*handler)(QObject*)) {
+        connect(control, &QAbstractButton::clicked, this, [this, control, handler] {
+            Guarded([&] { (this->*handler)(control); });
+        });
+    };
+    onClick(Button1, &TForm1::Button1Click);
+    onClick(Button2, &TForm1::Button2Click);
+    onClick(ButColor, &TForm1::ButColorClick);
+    onClick(Button3, &TForm1::Button3Click);
+    onClick(Button4, &TForm1::Button4Click);
+    connect(CBox_Enebled, &QCheckBox::toggled, this, [this] { Guarded([&] { CBox_EnebledClick(CBox_Enebled); }); });
+
+    const auto onMenu = [this](QAction* item, void (TForm1::*handler)(QObject*)) {
+        connect(item, &QAction::triggered, this, [this, item, handler] { Guarded([&] { (this->*handler)(item); }); });
+    };
+    onMenu(mmConfLoad, &TForm1::mmConfLoadClick);
+    onMenu(mmConfSave, &TForm1::mmConfSaveClick);
+    onMenu(mmHelp, &TForm1::mmHelpClick);
+    onMenu(mmAbout, &TForm1::mmAboutClick);
+}
+
+void TForm1::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (m_centred)
+        return;
+    m_centred = true;
+    if (const QScreen* screen = this->screen()) {
+        QRect frame = frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        move(frame.topLeft());
+    }
+}
+
+void TForm1::FormCreate(QObject*)
+{
+    Digbox1 = new TDigbox(centralWidget());
+    Digbox1->setFont(FormFont());
+    Digbox1->resize(Digbox1->width(), Edit_VGran->height());
+    Digbox1->move(340, 10);
+    setTabOrder(CBox_RangeOut, Digbox1);
+    Digbox1->setAccessibleName(QStringLiteral("Поле ввода числа"));
+    Digbox1->OnChange = [this](QObject* sender) { Digbox1Change(sender); };
+
+    CBox_IntOnly->setChecked(Digbox1->IntOnly());
+    CBox_PositiveOnly->setChecked(Digbox1->PositiveOnly());
+    CBox_Gran->setChecked(Digbox1->GranControl());
+    ButColor->SetFontColor(Digbox1->GranColor());
+    ButColor->setText(QString::fromStdString(ColorToString(Digbox1->GranColor())));
+}
+
+void TForm1::Button1Click(QObject*)
+{
+    const double value = VarToFloat(Digbox1->Numb());
+    Label1->SetCaption(QString::fromStdString(FloatToStr(value)));
+}
+
+void TForm1::Button2Click(QObject*)
+{
+    Digbox1->SetIntOnly(CBox_IntOnly->isChecked());
+    Digbox1->SetPositiveOnly(CBox_PositiveOnly->isChecked());
+    Digbox1->SetGranControl(CBox_Gran->isChecked());
+    Digbox1->SetNotExp(CBox_NotExp->isChecked());
+    if (!Edit_VGran->text().isEmpty())
+        Digbox1->SetVGran(StrToFloat(Edit_VGran->text().toStdString()));
+    if (!Edit_HGran->text().isEmpty())
+        Digbox1->SetHGran(StrToFloat(Edit_HGran->text().toStdString()));
+    Digbox1->SetGranColor(ButColor->FontColor());
+}
+
+void TForm1::ButColorClick(QObject*)
+{
+    if (!ColorDialog1.Execute(this))
+        return;
+    ButColor->SetFontColor(ColorDialog1.Color);
+    // The caption names the colour in force in the field, not the one just chosen: that one
+    // reaches the field only with "Применить".
+    ButColor->setText(QString::fromStdString(ColorToString(Digbox1->GranColor())));
+}
+
+void TForm1::Button4Click(QObject*)
+{
+    LabelGran->SetCaption(QString());
+}
+
+void TForm1::Button3Click(QObject*)
+{
+    const double high = boundOrNone(Edit2_VGran, std::numeric_limits<double>::infinity());
+    const double low = boundOrNone(Edit2_HGran, -std::numeric_limits<double>::infinity());
+    const double x = VarToFloat(Digbox1->Numb());
+    LabelGran->SetCaption(InGran(x, low, high) ? QStringLiteral("TRUE") : QStringLiteral("FALSE"));
+}
+
+void TForm1::mmHelpClick(QObject*)
+{
+    const std::string folder = QCoreApplication::applicationDirPath().toStdString() + "/";
+    ExecFile(folder + Application.HelpFile, "", QDir::currentPath().toStdString(), SW_SHOWNORMAL);
+}
+
+void TForm1::mmAboutClick(QObject*)
+{
+    fAbout->exec();
+}
+
+void TForm1::mmConfLoadClick(QObject*)
+{
+    ConfLoad();
+}
+
+void TForm1::mmConfSaveClick(QObject*)
+{
+    ConfSave();
+}
+
+void TForm1::Digbox1Change(QObject*)
+{
+    Label_GranOK->SetCaption(QString::fromStdString("GranOK=" + BoolToStr(Digbox1->GranError())));
+    if (CBox_RangeOut->isChecked()) {
+        const double x = VarToFloat(Digbox1->Numb());
+        if (!InGran(x, Digbox1->HGran(), Digbox1->VGran()))
+            Digbox1RangeOut(this);
+    }
+}
+
+void TForm1::CBox_EnebledClick(QObject*)
+{
+    Digbox1->setEnabled(CBox_Enebled->isChecked());
+}
+
+void TForm1::Digbox1RangeOut(QObject*)
+{
+    const std::string text = "Введеное число " + Digbox1->Text() + " выходит за заданный диапазон от " +
+                             FloatToStr(Digbox1->HGran()) + " до " + FloatToStr(Digbox1->VGran());
+    ShowMessageBox(QString::fromStdString(text), QStringLiteral("Выход за диапазон"), MB_ICONERROR | MB_OK);
+}
+
+int ExecFile(const std::string& fileName, const std::string&, const std::string& folder, int)
+{
+    constexpr int fileNotFound = 2;
+    constexpr int pathNotFound = 3;
+    constexpr int noAssociation = 31;
+    constexpr int started = 42;
+    if (!QFileInfo::exists(QString::fromStdString(fileName)))
+        return fileNotFound;
+    if (!folder.empty() && !QFileInfo(QString::fromStdString(folder)).isDir())
+        return pathNotFound;
+    const bool ok = QProcess::startDetached(QString::fromStdString(documentOpener()),
+                                            {QString::fromStdString(fileName)}, QString::fromStdString(folder));
+    return ok ? started : noAssociation;
+}
+
+std::string SetDocumentOpener(std::string program)
+{
+    return std::exchange(documentOpener(), std::move(program));
+}

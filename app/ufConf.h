@@ -1,0 +1,45 @@
+#pragma once
+
+// Named configurations of the main window's panel, kept in "test.ini" beside the executable, and
+// the dialog through which the user picks or names one and reads or writes its remark.
+
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QDialog>
+#include <QtWidgets/QPlainTextEdit>
+#include <QtWidgets/QPushButton>
+
+#include <string>
+
+class TfConf : public QDialog {
+public:
+    TfConf();
+
+    QComboBox* ComboBox_ConfName;
+    QPlainTextEdit* MemoREM;
+    QPushButton* Button1;
+
+    /// On every showing: lists the file's sections, selects the first, shows its remark.
+    void FormShow(QObject* Sender);
+    /// The user picked a configuration from the list: shows its remark.
+    void ComboBox_ConfNameChange(QObject* Sender);
+    /// Puts the remark of the configuration named in the combo box into the memo.
+    void LoadREM();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+};
+
+/// The dialog, created at start-up.
+extern TfConf* fConf;
+
+/// The configuration file: "test.ini" in the folder of the running program, built anew each time.
+std::string ConfFileName();
+
+/// Shows the dialog captioned "Запись конфигурации"; on OK writes the panel's eleven keys into the
+/// section named in the combo box.
+void ConfSave();
+
+/// Shows the dialog captioned "Чтение конфигурации"; on OK reads ten keys of the named section
+/// into the panel, each control's state being the default, then clicks "Применить".
+void ConfLoad();

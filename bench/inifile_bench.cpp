@@ -1,0 +1,97 @@
+// The INI layer on a file of 10,000 sections (about 1 MB): the section list against libinih
+// parsing the same file, and one key written into it against copying the file, in the same run.
+
+#include "ratio.h"
+
+#include "inifile/IniFiles.h"
+
+#include <benchmark/benchmark.h>
+#include <ini.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A file like the test bench's, with many configurations.
+struct BigFile {
+    fs::path folder;
+    std::string path;
+
+    BigFile()
+    {
+        std::string pattern = (fs::temp_directory_path() / "inifile-bench-XXXXXX").string();
+        folder = ::mkdtemp(pattern.data());
+        path = (folder / "test.ini").string();
+        std::ofstream out(path, std::ios::binary);
+        for (int i = 0; i < 10000; ++i) {
+            out << "[configuration " << i << "]\r\nIntOnly=0\r\nPositiveOnly=1\r\nVGran=1000\r\nHGran=-1000\r\n"
+                << "REM=remark " << i << "\r\n";
+        }
+    }
+    ~BigFile() { fs::remove_all(folder); }
+};
+
+const BigFile& bigFile()
+{
+    static const BigFile file;
+    return file;
+}
+
+void BM_ReadSections(benchmark::State& state)
+{
+    const TIniFile ini(bigFile().path);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ini.ReadSections());
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(fs::file_size(bigFile().path)));
+}
+
+int collectSection(void* user, const char* section, const char*, const char*)
+{
+    auto* sections = static_cast<std::vector<std::string>*>(user);
+    if (sections->empty() || sections->back() != section)
+        sections->emplace_back(section);
+    return 1;
+}
+
+void BM_InihParse(benchmark::State& state)
+{
+    for (auto _ : state) {
+        std::vector<std::string> sections;
+        ini_parse(bigFile().path.c_str(), collectSection, &sections);
+        benchmark::DoNotOptimize(sections);
+    }
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(fs::file_size(bigFile().path)));
+}
+
+void BM_WriteKey(benchmark::State& state)
+{
+    TIniFile ini(bigFile().path);
+    int round = 0;
+    for (auto _ : state)
+        ini.WriteString("configuration 5000", "VGran", std::to_string(++round % 2)); // a real change each time
+}
+
+void BM_CopyFile(benchmark::State& state)
+{
+    const fs::path copy = bigFile().folder / "copy.ini";
+    for (auto _ : state)
+        fs::copy_file(bigFile().path, copy, fs::copy_options::overwrite_existing);
+}
+
+} // namespace
+
+BENCHMARK(BM_ReadSections);
+BENCHMARK(BM_InihParse);
+BENCHMARK(BM_WriteKey);
+BENCHMARK(BM_CopyFile);
+
+int main(int argc, char** argv)
+{
+    return RunBenchmarksWithRatios(argc, argv,
+                                   {{"BM_ReadSections", "BM_InihParse", 1.5}, {"BM_WriteKey", "BM_CopyFile", 3.0}});
+}

@@ -1,0 +1,384 @@
+#include "bench.h"
+
+#include "component/QtColor.h"
+#include "runtime/errors.h"
+
+#include <QtCore/QTimer>
+#include <QtGui/QFontInfo>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QColorDialog>
+#include <QtWidgets/QMessageBox>
+
+class tst_TForm1 : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { Application.Initialize(); }
+
+    void startState()
+    {
+        TestBench bench;
+        QCOMPARE(Form1->windowTitle(), "Тест компонента Digbox");
+        QCOMPARE(Form1->ButColor->text(), "clRed");
+        QCOMPARE(Form1->ButColor->FontColor(), clRed);
+        QCOMPARE(Form1->ButColor->palette().color(QPalette::ButtonText), QColor(Qt::red));
+        for (QCheckBox* box : {Form1->CBox_IntOnly, Form1->CBox_PositiveOnly, Form1->CBox_NotExp, Form1->CBox_Gran,
+                               Form1->CBox_RangeOut})
+            QVERIFY2(!box->isChecked(), qPrintable(box->text()));
+        QVERIFY(Form1->CBox_Enebled->isChecked());
+        QCOMPARE(Form1->LabelGran->text(), "FALSE");
+        QVERIFY(Form1->LabelGran->font().bold());
+        QCOMPARE(Form1->LabelGran->palette().color(QPalette::WindowText), QColor(Qt::red));
+        QCOMPARE(Form1->Label_GranOK->text(), "GranOK=");
+        QCOMPARE(Form1->Label1->text(), "");
+        QCOMPARE(Form1->Edit_VGran->text(), "1000");
+        QCOMPARE(Form1->Edit2_HGran->text(), "-500");
+        QCOMPARE(Digbox1->Text(), "");
+        QCOMPARE(Digbox1->pos(), QPoint(340, 10));
+        QCOMPARE(Digbox1->width(), 121);
+        QCOMPARE(Digbox1->parentWidget(), Form1->centralWidget());
+        QVERIFY(Digbox1->isEnabled());
+        QCOMPARE(Digbox1->VGran(), 0.0); // the bound edits are not read at start
+
+        QCOMPARE(Form1->mmConf->title(), "Конфигурация");
+        QCOMPARE(Form1->mmConfLoad->text(), "Загрузить...");
+        QCOMPARE(Form1->mmConfSave->text(), "Сохранить...");
+        QCOMPARE(Form1->mmHelp->text(), "Помощь");
+        QCOMPARE(Form1->mmAbout->text(), "О программе");
+        QCOMPARE(Form1->MainMenu1->actions().size(), 3);
+        QCOMPARE(Form1->Button2->geometry(), QRect(23, 199, 121, 34));
+        QCOMPARE(Form1->Bevel2->geometry(), QRect(0, 144, 473, 105));
+        QCOMPARE(QFontInfo(Form1->Label3->font()).family(), "Liberation Sans");
+        QCOMPARE(Form1->Label3->font().pixelSize(), 11);
+    }
+
+    void tabOrderEndsWithTheField()
+    {
+        TestBench bench;
+        QList<QWidget*> expected{Form1->Button1,     Form1->Button2,     Form1->Edit_VGran,   Form1->Edit_HGran,
+                                 Form1->CBox_IntOnly, Form1->CBox_PositiveOnly, Form1->ButColor, Form1->CBox_NotExp,
+                                 Form1->Edit2_VGran, Form1->Edit2_HGran, Form1->Button3,      Form1->Button4,
+                                 Form1->CBox_Gran,    Form1->CBox_Enebled, Form1->CBox_RangeOut, Digbox1};
+        QList<QWidget*> chain;
+        QWidget* w = Form1->Button1;
+        do {
+            if ((w->focusPolicy() & Qt::TabFocus) && w->isVisibleTo(Form1) && expected.contains(w))
+                chain << w;
+            w = w->nextInFocusChain();
+        } while (w != Form1->Button1);
+        QCOMPARE(chain, expected);
+    }
+
+    void labelsNameTheirEditBoxes()
+    {
+        TestBench bench;
+        QCOMPARE(Form1->Label5->buddy(), Form1->Edit_VGran);
+        QCOMPARE(Form1->Label6->buddy(), Form1->Edit_HGran);
+        QCOMPARE(Form1->Label8->buddy(), Form1->Edit2_VGran);
+        QCOMPARE(Form1->Label9->buddy(), Form1->Edit2_HGran);
+        QVERIFY(!Digbox1->accessibleName().isEmpty());
+    }
+
+    void testButton_data()
+    {
+        QTest::addColumn<QChar>("separator");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("fieldAfter");
+        QTest::newRow("empty") << QChar(',') << "" << "0" << "0";
+        QTest::newRow("integer") << QChar(',') << "12" << "12" << "12";
+        QTest::newRow("fraction, comma") << QChar(',') << "-0,25" << "-0,25" << "-0,25";
+        QTest::newRow("fraction, dot") << QChar('.') << "1.5" << "1.5" << "1.5";
+        QTest::newRow("exponent") << QChar(',') << "1E5" << "100000" << "1E5";
+        QTest::newRow("other separator") << QChar('.') << "1,5" << "0" << "0";
+    }
+
+    void testButton()
+    {
+        QFETCH(QChar, separator);
+        QFETCH(QString, field);
+        QFETCH(QString, shown);
+        QFETCH(QString, fieldAfter);
+        TestBench bench;
+        SetDecimalSeparator(static_cast<char>(separator.unicode()));
+        {
+            const QSignalBlocker quiet(Digbox1);
+            Digbox1->setText(field);
+        }
+        QTest::mouseClick(Form1->Button1, Qt::LeftButton);
+        QCOMPARE(Form1->Label1->text(), shown);
+        QCOMPARE(QString::fromStdString(Digbox1->Text()), fieldAfter);
+        QVERIFY(bench.messages.empty());
+    }
+
+    void testButtonErrorLeavesTheLabel()
+    {
+        TestBench bench;
+        Form1->CBox_IntOnly->setChecked(true);
+        Form1->Button2->click();
+        {
+            const QSignalBlocker quiet(Digbox1);
+            Digbox1->setText("3E9");
+        }
+        Form1->Button1->click();
+        QCOMPARE(Form1->Label1->text(), "");
+        QCOMPARE(bench.messages.size(), 1u);
+        QCOMPARE(bench.messages[0].text, "Range check error.");
+        QCOMPARE(bench.messages[0].caption, QString::fromStdString(Application.Title()));
+        QCOMPARE(bench.messages[0].flags, MB_ICONERROR | MB_OK);
+    }
+
+    void apply_data()
+    {
+        QTest::addColumn<QString>("upper");
+        QTest::addColumn<QString>("lower");
+        QTest::addColumn<double>("vgran");
+        QTest::addColumn<double>("hgran");
+        QTest::addColumn<bool>("colourApplied");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("good bounds") << "500" << "-5,5" << 500.0 << -5.5 << true << "";
+        QTest::newRow("empty upper bound") << "" << "-5" << 7.0 << -5.0 << true << "";
+        QTest::newRow("empty lower bound") << "500" << "" << 500.0 << -7.0 << true << "";
+        QTest::newRow("bad upper bound") << "abc" << "-5" << 7.0 << -7.0 << false
+                                         << "'abc' is not a valid floating point value.";
+        QTest::newRow("bad lower bound") << "500" << "1.5" << 500.0 << -7.0 << false
+                                         << "'1.5' is not a valid floating point value.";
+        QTest::newRow("too large") << "1E400" << "0" << 7.0 << -7.0 << false << "Floating point overflow.";
+    }
+
+    void apply()
+    {
+        QFETCH(QString, upper);
+        QFETCH(QString, lower);
+        QFETCH(double, vgran);
+        QFETCH(double, hgran);
+        QFETCH(bool, colourApplied);
+        QFETCH(QString, message);
+        TestBench bench;
+        Digbox1->SetVGran(7);
+        Digbox1->SetHGran(-7);
+        Form1->ButColor->SetFontColor(clBlue);
+        Form1->CBox_IntOnly->setChecked(true);
+        Form1->CBox_NotExp->setChecked(true);
+        Form1->Edit_VGran->setText(upper);
+        Form1->Edit_HGran->setText(lower);
+        QTest::mouseClick(Form1->Button2, Qt::LeftButton);
+        // The options come first and are applied whatever follows.
+        QVERIFY(Digbox1->IntOnly());
+        QVERIFY(Digbox1->NotExp());
+        QVERIFY(!Digbox1->PositiveOnly());
+        QCOMPARE(Digbox1->VGran(), vgran);
+        QCOMPARE(Digbox1->HGran(), hgran);
+        QCOMPARE(Digbox1->GranColor(), colourApplied ? clBlue : clRed);
+        QCOMPARE(bench.messageTexts(), message.isEmpty() ? QStringList() : QStringList{message});
+    }
+
+    void applyActsFromTheNextChange()
+    {
+        TestBench bench;
+        Digbox1->SetText("5000");
+        Form1->CBox_Gran->setChecked(true);
+        Form1->Button2->click();
+        QCOMPARE(Form1->Label_GranOK->text(), "GranOK=False"); // nothing moves until the text changes
+        QCOMPARE(Digbox1->FontColor(), clWindowText);
+        typeIntoField("0");
+        QCOMPARE(Form1->Label_GranOK->text(), "GranOK=True");
+        QCOMPARE(Digbox1->FontColor(), clRed);
+
+        Form1->CBox_NotExp->setChecked(true);
+        Form1->Button2->click();
+        typeIntoField("e");
+        QCOMPARE(Digbox1->Text(), "50000");
+    }
+
+    void colourButtonCaptionLags()
+    {
+        TestBench bench;
+        bench.nextColour = clBlue;
+        Form1->ButColor->click();
+        QCOMPARE(bench.presets, std::vector<TColor>{clBlack});
+        QCOMPARE(Form1->ButColor->FontColor(), clBlue);
+        QCOMPARE(Form1->ButColor->palette().color(QPalette::ButtonText), QColor(Qt::blue));
+        QCOMPARE(Form1->ButColor->text(), "clRed"); // the field still has red
+        Form1->Button2->click();
+        QCOMPARE(Digbox1->GranColor(), clBlue);
+        QCOMPARE(Form1->ButColor->text(), "clRed");
+        bench.nextColour = 0x00FF8000;
+        Form1->ButColor->click();
+        QCOMPARE(bench.presets, (std::vector<TColor>{clBlack, clBlue})); // preset: the last confirmed
+        QCOMPARE(Form1->ButColor->text(), "clBlue");
+        bench.nextColour.reset(); // cancel
+        Form1->ButColor->click();
+        QCOMPARE(Form1->ButColor->FontColor(), 0x00FF8000);
+        QCOMPARE(Form1->ButColor->text(), "clBlue");
+    }
+
+    void realColourDialog()
+    {
+        TestBench bench;
+        TColorDialog::SetHook({});
+        QTimer::singleShot(0, [] {
+            auto* dialog = qobject_cast<QColorDialog*>(QApplication::activeModalWidget());
+            QVERIFY(dialog);
+            QCOMPARE(dialog->currentColor(), QColor(Qt::black));
+            dialog->setCurrentColor(Qt::blue);
+            dialog->accept();
+        });
+        Form1->ButColor->click();
+        QCOMPARE(Form1->ButColor->FontColor(), clBlue);
+    }
+
+    void check_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("upper");
+        QTest::addColumn<QString>("lower");
+        QTest::addColumn<QString>("result");
+        QTest::newRow("upper bound itself") << "3000" << "3000" << "-500" << "TRUE";
+        QTest::newRow("lower bound itself") << "-500" << "3000" << "-500" << "TRUE";
+        QTest::newRow("just above") << "3000,5" << "3000" << "-500" << "FALSE";
+        QTest::newRow("no upper bound") << "1E300" << "" << "-500" << "TRUE";
+        QTest::newRow("no lower bound") << "-1E300" << "3000" << "" << "TRUE";
+        QTest::newRow("below, no upper bound") << "-501" << "" << "-500" << "FALSE";
+        QTest::newRow("bounds crossed") << "0" << "-5" << "5" << "FALSE";
+    }
+
+    void check()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, upper);
+        QFETCH(QString, lower);
+        QFETCH(QString, result);
+        TestBench bench;
+        Digbox1->SetText(field.toStdString());
+        Form1->Edit2_VGran->setText(upper);
+        Form1->Edit2_HGran->setText(lower);
+        Form1->Button3->click();
+        QCOMPARE(Form1->LabelGran->text(), result);
+        QVERIFY(bench.messages.empty());
+    }
+
+    void checkWithABadBoundLeavesTheLabel()
+    {
+        TestBench bench;
+        Form1->Button4->click();
+        QCOMPARE(Form1->LabelGran->text(), "");
+        Form1->Edit2_HGran->setText("x");
+        Form1->Button3->click();
+        QCOMPARE(Form1->LabelGran->text(), "");
+        QCOMPARE(bench.messageTexts(), QStringList{"'x' is not a valid floating point value."});
+        Form1->Edit2_HGran->setText("-500");
+        Form1->Button3->click();
+        QCOMPARE(Form1->LabelGran->text(), "TRUE");
+    }
+
+    void rangeOutMessage()
+    {
+        TestBench bench;
+        Form1->CBox_RangeOut->setChecked(true);
+        typeIntoField("5"); // bounds still 0..0
+        QCOMPARE(bench.messageTexts(), QStringList{"Введеное число 5 выходит за заданный диапазон от 0 до 0"});
+        QCOMPARE(bench.messages[0].caption, "Выход за диапазон");
+        QCOMPARE(bench.messages[0].flags, 16);
+
+        bench.messages.clear();
+        Form1->Button2->click(); // -1000..1000, range control still off
+        Digbox1->selectAll();
+        typeIntoField("1500");
+        QCOMPARE(bench.messageTexts(),
+                 QStringList{"Введеное число 1500 выходит за заданный диапазон от -1000 до 1000"});
+        typeIntoField("0");
+        QCOMPARE(bench.messages.size(), 2u); // every change out of range has its own message
+        QCOMPARE(Form1->Label_GranOK->text(), "GranOK=False");
+
+        bench.messages.clear();
+        Digbox1->SetText("1E5");
+        QCOMPARE(bench.messageTexts(),
+                 QStringList{"Введеное число 1E5 выходит за заданный диапазон от -1000 до 1000"});
+    }
+
+    void repairedChangeReachesTheWindowTwice()
+    {
+        TestBench bench;
+        Form1->Edit_VGran->setText("10");
+        Form1->Edit_HGran->setText("1");
+        Form1->CBox_RangeOut->setChecked(true);
+        Form1->Button2->click();
+        typeIntoField("-");
+        QCOMPARE(Digbox1->Text(), "0");
+        QCOMPARE(bench.messageTexts(), (QStringList{"Введеное число 0 выходит за заданный диапазон от 1 до 10",
+                                                    "Введеное число 0 выходит за заданный диапазон от 1 до 10"}));
+    }
+
+    void enabling()
+    {
+        TestBench bench;
+        QTest::mouseClick(Form1->CBox_Enebled, Qt::LeftButton);
+        QVERIFY(!Digbox1->isEnabled());
+        Form1->CBox_Enebled->setChecked(true);
+        QVERIFY(Digbox1->isEnabled());
+    }
+
+    void errorBoxWords_data()
+    {
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("conversion error") << "'x' is not a valid integer value" << "'x' is not a valid integer value.";
+        QTest::newRow("range error") << "Range check error" << "Range check error.";
+        QTest::newRow("closing parenthesis") << "(Integer)" << "(Integer)";
+        QTest::newRow("full stop") << "Done." << "Done.";
+        QTest::newRow("digit") << "Unable to write to x1" << "Unable to write to x1.";
+        QTest::newRow("Cyrillic") << "Ошибка" << "Ошибка.";
+        QTest::newRow("empty") << "" << "";
+    }
+
+    void errorBoxWords()
+    {
+        QFETCH(QString, message);
+        QFETCH(QString, shown);
+        QCOMPARE(QString::fromStdString(MessageWithFullStop(message.toStdString())), shown);
+    }
+
+    void applicationTitle_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("program") << "/opt/bench/Test_Digbox" << "Test_digbox";
+        QTest::newRow("windows name") << "C:\\Bench\\TEST_DIGBOX.EXE" << "Test_digbox";
+        QTest::newRow("first full stop") << "/x/mY.App.v2" << "my";
+        QTest::newRow("bare") << "tool" << "tool";
+    }
+
+    void applicationTitle()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, title);
+        QCOMPARE(QString::fromStdString(ApplicationTitleFor(path.toStdString())), title);
+    }
+
+    void realErrorBox()
+    {
+        TestBench bench;
+        SetMessageBoxHook({});
+        QString seenText;
+        QMessageBox::Icon seenIcon = QMessageBox::NoIcon;
+        int seenButtons = 0;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            QVERIFY(box);
+            seenText = box->text();
+            seenIcon = box->icon();
+            seenButtons = int(box->buttons().size());
+            box->button(QMessageBox::Ok)->click();
+        });
+        Form1->Edit_VGran->setText("abc");
+        Form1->Button2->click();
+        QCOMPARE(seenText, "'abc' is not a valid floating point value.");
+        QCOMPARE(seenIcon, QMessageBox::Critical);
+        QCOMPARE(seenButtons, 1);
+        QVERIFY(Form1->isVisible()); // the window goes on
+    }
+};
+
+QTEST_MAIN(tst_TForm1)
+#include "test_u_test.moc"
