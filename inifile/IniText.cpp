@@ -30,9 +30,10 @@ std::string_view trim(std::string_view s)
     return s;
 }
 
-std::string_view cutAtNul(std::string_view s)
+// A name or value: ended by a NUL, trimmed of the blanks at both ends of what is left.
+std::string_view field(std::string_view s)
 {
-    return s.substr(0, s.find('\0'));
+    return trim(s.substr(0, s.find('\0')));
 }
 
 char lowerAscii(char c)
@@ -127,15 +128,15 @@ private:
         } else if (content.front() == '[' && content.find(']') != std::string_view::npos) {
             line.kind = Line::Kind::Header;
             const std::size_t close = content.rfind(']');
-            line.name = cutAtNul(trim(content.substr(1, close - 1)));
+            line.name = field(content.substr(1, close - 1));
         } else if (const std::size_t eq = raw.find('='); eq != std::string_view::npos) {
             line.kind = Line::Kind::Key;
-            line.name = cutAtNul(trim(raw.substr(0, eq)));
+            line.name = field(raw.substr(0, eq));
             std::size_t valueBegin = eq + 1;
             while (valueBegin < raw.size() && isBlank(raw[valueBegin]))
                 ++valueBegin;
             line.valueBegin = line.begin + valueBegin;
-            line.value = cutAtNul(trim(raw.substr(valueBegin)));
+            line.value = field(raw.substr(valueBegin));
         } else {
             line.kind = Line::Kind::Other;
         }

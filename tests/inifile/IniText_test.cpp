@@ -57,6 +57,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"NulEndsTheValue", "[S]\nk=ab\0cd\nj=2\n"s, "S", "k", "ab"},
         ReadCase{"LinesAfterNulParse", "[S]\nk=ab\0cd\nj=2\n"s, "S", "j", "2"},
         ReadCase{"NulEndsTheName", "[S\0x]\nk=v\n"s, "S", "k", "v"},
+        ReadCase{"BlanksBeforeANulTrimmed", "[S \0x]\nk \0=v \0w\n"s, "S", "k", "v"},
         ReadCase{"ByteOrderMark", "\xEF\xBB\xBF[S]\nk=v\n", "S", "k", "v"},
         ReadCase{"CodePage1251", "[\xD2\xE5\xF1\xF2]\nk=\xE4\xE0\n", "Тест", "k", "да"},
         ReadCase{"EscapedLines", "[S]\nk=@lines:a\\r\\nb\\\\n\n", "S", "k", "a\r\nb\\n"},
