@@ -3,11 +3,60 @@
 #include "component/QtColor.h"
 #include "runtime/errors.h"
 
+#include <QtCore/QCoreApplication>
+#include <QtCore/QDir>
+#include <QtCore/QTemporaryDir>
 #include <QtCore/QTimer>
 #include <QtGui/QFontInfo>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QColorDialog>
 #include <QtWidgets/QMessageBox>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+namespace {
+
+// A stand-in for the desktop's opener: records its arguments and its working folder, one per line.
+class RecordingOpener {
+public:
+    RecordingOpener()
+    {
+        m_script = m_folder.filePath("opener").toStdString();
+        m_record = m_folder.filePath("record").toStdString();
+        std::ofstream(m_script) << "#!/bin/sh\n{ for a in \"$@\"; do printf '%s\\n' \"$a\"; done; pwd; } > '"
+                                << m_record << ".part' && mv '" << m_record << ".part' '" << m_record << "'\n";
+        std::filesystem::permissions(m_script, std::filesystem::perms::owner_all);
+        m_previous = SetDocumentOpener(m_script);
+    }
+    ~RecordingOpener() { SetDocumentOpener(m_previous); }
+
+    // The lines the opener wrote, once it has run; empty if it never ran.
+    QStringList lines(int waitMs = 5000) const
+    {
+        for (int waited = 0; waited <= waitMs && !std::filesystem::exists(m_record); waited += 20)
+            QTest::qWait(20);
+        std::ifstream in(m_record);
+        const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        return QString::fromStdString(text).split('\n', Qt::SkipEmptyParts);
+    }
+
+    QString folder() const { return m_folder.path(); }
+
+private:
+    QTemporaryDir m_folder;
+    std::string m_script;
+    std::string m_record;
+    std::string m_previous;
+};
+
+void touch(const QString& file)
+{
+    std::ofstream(file.toStdString()) << "help";
+}
+
+} // namespace
 
 class tst_TForm1 : public QObject {
     Q_OBJECT
@@ -354,6 +403,53 @@ private slots:
         QFETCH(QString, path);
         QFETCH(QString, title);
         QCOMPARE(QString::fromStdString(ApplicationTitleFor(path.toStdString())), title);
+    }
+
+    void execFilePassesNamesWholeAndRunsNoShell()
+    {
+        RecordingOpener opener;
+        const QString hostile = opener.folder() + "/we ird \"q\" ;$(touch pwned) `id` " + QString(120, 'x');
+        QVERIFY(QDir().mkpath(hostile));
+        const QString document = hostile + "/Digbox.hlp";
+        touch(document);
+        QVERIFY(document.size() > 100);
+        const int result = ExecFile(document.toStdString(), "", hostile.toStdString(), SW_SHOWNORMAL);
+        QVERIFY(result > 32);
+        QCOMPARE(opener.lines(), (QStringList{document, hostile}));
+        QVERIFY(!QFileInfo::exists(hostile + "/pwned"));
+        QVERIFY(!QFileInfo::exists(QDir::currentPath() + "/pwned"));
+    }
+
+    void execFileFailures()
+    {
+        RecordingOpener opener;
+        QCOMPARE(ExecFile((opener.folder() + "/missing.hlp").toStdString(), "", "", SW_SHOWNORMAL), 2);
+        touch(opener.folder() + "/Digbox.hlp");
+        QCOMPARE(ExecFile((opener.folder() + "/Digbox.hlp").toStdString(), "", "/no/such/folder", SW_SHOWNORMAL), 3);
+        QVERIFY(opener.lines(200).isEmpty()); // nothing was started
+        const std::string previous = SetDocumentOpener("/no/such/opener");
+        QCOMPARE(ExecFile((opener.folder() + "/Digbox.hlp").toStdString(), "", "", SW_SHOWNORMAL), 31);
+        SetDocumentOpener(previous);
+    }
+
+    void helpOpensTheFileBesideTheProgramFromTheWorkingFolder()
+    {
+        TestBench bench;
+        Application.HelpFile = "Digbox.hlp";
+        RecordingOpener opener;
+        const QString help = QCoreApplication::applicationDirPath() + "/Digbox.hlp";
+        const QString previousFolder = QDir::currentPath();
+        QDir::setCurrent(opener.folder()); // started from elsewhere
+
+        Form1->mmHelp->trigger(); // no help file yet: nothing visible happens
+        QVERIFY(opener.lines(200).isEmpty());
+        QVERIFY(bench.messages.empty());
+
+        touch(help);
+        Form1->mmHelp->trigger();
+        QCOMPARE(opener.lines(), (QStringList{help, opener.folder()}));
+        QFile::remove(help);
+        QDir::setCurrent(previousFolder);
     }
 
     void realErrorBox()
