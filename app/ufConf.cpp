@@ -85,8 +85,10 @@ void TfConf::FormShow(QObject*)
 {
     ComboBox_ConfName->clear();
     ComboBox_ConfName->setEditText(QString());
+    QStringList names;
     for (const std::string& name : TINIFile_2(ConfFileName()).ReadSections())
-        ComboBox_ConfName->addItem(QString::fromStdString(name));
+        names << QString::fromStdString(name);
+    ComboBox_ConfName->addItems(names); // in one go: a file may hold thousands
     if (ComboBox_ConfName->count() > 0)
         ComboBox_ConfName->setCurrentIndex(0);
     LoadREM();

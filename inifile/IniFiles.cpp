@@ -9,41 +9,60 @@
 #include <climits>
 #include <cstdlib>
 #include <fcntl.h>
-#include <optional>
 #include <random>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
-// The whole file, or nothing when it does not exist or cannot be read; missing tells which.
-std::optional<std::string> readFile(const std::string& path, bool* missing = nullptr)
+enum class ReadResult { Read, Missing, Failed };
+
+// Reads the whole file into bytes. Every operation reads its file afresh, so the buffer is the
+// caller's, kept between operations: a large file then costs no fresh memory each time.
+ReadResult readFile(const std::string& path, std::string& bytes)
 {
+    bytes.clear();
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (missing)
-        *missing = fd < 0 && errno == ENOENT;
     if (fd < 0)
-        return std::nullopt;
-    std::string bytes;
+        return errno == ENOENT ? ReadResult::Missing : ReadResult::Failed;
     struct stat st {};
+    std::size_t size = 0;
     if (::fstat(fd, &st) == 0 && st.st_size > 0)
-        bytes.reserve(static_cast<std::size_t>(st.st_size));
-    char buffer[65536];
+        size = static_cast<std::size_t>(st.st_size);
+    bytes.resize(size + 1); // one more, to see the end even when the file grew
+    std::size_t filled = 0;
     for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (filled == bytes.size())
+            bytes.resize(bytes.size() * 2 + 4096);
+        const ssize_t n = ::read(fd, bytes.data() + filled, bytes.size() - filled);
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0) {
             ::close(fd);
-            return std::nullopt;
+            bytes.clear();
+            return ReadResult::Failed;
         }
         if (n == 0)
             break;
-        bytes.append(buffer, static_cast<std::size_t>(n));
+        filled += static_cast<std::size_t>(n);
     }
     ::close(fd);
+    bytes.resize(filled);
+    return ReadResult::Read;
+}
+
+std::string& buffer()
+{
+    thread_local std::string bytes;
     return bytes;
 }
+
+// The new file's bytes, as the old ones with one edit applied.
+struct Pieces {
+    std::string_view before;
+    std::string_view inserted;
+    std::string_view after;
+};
 
 bool writeAll(int fd, std::string_view bytes)
 {
@@ -76,7 +95,12 @@ enum class Replace { Done, FolderRefused, Failed };
 // Writes a new file beside the target and renames it over it. Only a folder that refuses the new
 // file is reported as such: a failure after that (a full disk) must not lead to the target itself
 // being rewritten.
-Replace replaceThroughNewFile(const std::string& target, const struct stat* old, std::string_view bytes)
+bool writePieces(int fd, const Pieces& pieces)
+{
+    return writeAll(fd, pieces.before) && writeAll(fd, pieces.inserted) && writeAll(fd, pieces.after);
+}
+
+Replace replaceThroughNewFile(const std::string& target, const struct stat* old, const Pieces& bytes)
 {
     const std::string folder = folderOf(target);
     struct stat folderStat {};
@@ -98,7 +122,7 @@ Replace replaceThroughNewFile(const std::string& target, const struct stat* old,
     }
     if (fd < 0)
         return Replace::Failed;
-    bool ok = writeAll(fd, bytes);
+    bool ok = writePieces(fd, bytes);
     if (ok && old) {
         ok = ::fchmod(fd, old->st_mode & 07777) == 0;
         if (ok && ::geteuid() == 0)
@@ -115,7 +139,7 @@ Replace replaceThroughNewFile(const std::string& target, const struct stat* old,
 }
 
 // Puts the bytes on disk in place of the file; false when they could not be written.
-bool storeFile(const std::string& path, std::string_view bytes)
+bool storeFile(const std::string& path, const Pieces& bytes)
 {
     // A symbolic link stays a link: the write goes to the file it points to.
     std::string target = path;
@@ -137,7 +161,7 @@ bool storeFile(const std::string& path, std::string_view bytes)
     const int fd = ::open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
     if (fd < 0)
         return false;
-    const bool ok = writeAll(fd, bytes);
+    const bool ok = writePieces(fd, bytes);
     return ::close(fd) == 0 && ok;
 }
 
@@ -192,10 +216,10 @@ void TCustomIniFile::UpdateFile()
 
 std::string TIniFile::ReadString(std::string_view section, std::string_view key, std::string_view defaultValue) const
 {
-    const auto bytes = readFile(FileName());
-    if (!bytes)
+    std::string& bytes = buffer();
+    if (readFile(FileName(), bytes) != ReadResult::Read)
         return std::string(defaultValue);
-    return ini::FindValue(*bytes, section, key).value_or(std::string(defaultValue));
+    return ini::FindValue(bytes, section, key).value_or(std::string(defaultValue));
 }
 
 void TIniFile::WriteString(std::string_view section, std::string_view key, std::string_view value)
@@ -206,24 +230,26 @@ void TIniFile::WriteString(std::string_view section, std::string_view key, std::
         refuse(FileName(), why);
 
     // A file that exists but cannot be read is never replaced by one holding only this key.
-    bool missing = false;
-    const auto current = readFile(FileName(), &missing);
-    if (!current && !missing)
+    std::string& bytes = buffer();
+    if (readFile(FileName(), bytes) == ReadResult::Failed)
         ThrowIniWriteError(FileName());
-    const std::string old = current.value_or(std::string());
-    const auto updated = ini::WithValue(old, section, key, value);
-    if (!updated)
-        refuse(FileName(), ini::DetectEncoding(old) == ini::Encoding::Cp1251
+    const auto edit = ini::PlanWrite(bytes, section, key, value);
+    if (!edit)
+        refuse(FileName(), ini::DetectEncoding(bytes) == ini::Encoding::Cp1251
                                ? "the file is in code page 1251, which has no character for part of the text"
                                : "the text is not valid UTF-8");
-    if (*updated == old && !old.empty())
+    if (edit->changesNothing())
         return; // the value is there already
-    if (!storeFile(FileName(), *updated))
+    const std::string_view old = bytes;
+    const Pieces pieces{old.substr(0, edit->at), edit->insert, old.substr(edit->at + edit->erase)};
+    if (!storeFile(FileName(), pieces))
         ThrowIniWriteError(FileName());
 }
 
 std::vector<std::string> TIniFile::ReadSections() const
 {
-    const auto bytes = readFile(FileName());
-    return bytes ? ini::SectionNames(*bytes) : std::vector<std::string>{};
+    std::string& bytes = buffer();
+    if (readFile(FileName(), bytes) != ReadResult::Read)
+        return {};
+    return ini::SectionNames(bytes);
 }

@@ -2,6 +2,8 @@
 
 #include "runtime/cp1251.h"
 
+#include <bit>
+#include <cstdint>
 #include <cstring>
 
 namespace ini {
@@ -63,8 +65,27 @@ struct Line {
     std::size_t valueBegin = 0; // where the stored value starts, after "=" and blanks
 };
 
-// Walks the lines of a text. Line ends are found with memchr, one search for CR and one for LF,
-// each repeated only once the walk has passed its last hit.
+// The first CR or LF from p on, or end: eight bytes at a time, as most lines are short.
+const char* findLineEnd(const char* p, const char* end)
+{
+    constexpr std::uint64_t ones = 0x0101010101010101ull;
+    constexpr std::uint64_t highs = 0x8080808080808080ull;
+    const auto zeroBytes = [](std::uint64_t v) { return (v - ones) & ~v & highs; };
+    while (end - p >= 8) {
+        std::uint64_t eight = 0;
+        std::memcpy(&eight, p, 8);
+        // The lowest flagged byte is exact; flags above it may be false, and are not looked at.
+        const std::uint64_t hits = zeroBytes(eight ^ (ones * '\n')) | zeroBytes(eight ^ (ones * '\r'));
+        if (hits != 0)
+            return p + (std::countr_zero(hits) >> 3);
+        p += 8;
+    }
+    while (p != end && *p != '\n' && *p != '\r')
+        ++p;
+    return p;
+}
+
+// Walks the lines of a text.
 class Lines {
 public:
     explicit Lines(std::string_view text)
@@ -73,13 +94,14 @@ public:
     {
     }
 
-    bool next(Line& line)
+    // Reads the next line. Without full, only a header is told apart from the rest (all of which
+    // come out as Other): what a walk needs outside the section it looks for.
+    bool next(Line& line, bool full = true)
     {
         if (m_pos >= m_text.size())
             return false;
-        const std::size_t lf = find('\n', m_nextLf);
-        const std::size_t cr = find('\r', m_nextCr);
-        const std::size_t end = std::min(lf, cr);
+        const char* const data = m_text.data();
+        const std::size_t end = static_cast<std::size_t>(findLineEnd(data + m_pos, data + m_text.size()) - data);
         line.begin = m_pos;
         line.end = end;
         if (end == m_text.size())
@@ -89,7 +111,10 @@ public:
         else
             line.next = end + 1;
         m_pos = line.next;
-        classify(line);
+        if (full)
+            classify(line);
+        else
+            classifyHeader(line);
         return true;
     }
 
@@ -106,13 +131,20 @@ public:
     }
 
 private:
-    std::size_t find(char c, std::size_t& cached) const
+    void classifyHeader(Line& line) const
     {
-        if (cached == npos || (cached < m_pos && cached != m_text.size())) {
-            const void* hit = m_pos < m_text.size() ? std::memchr(m_text.data() + m_pos, c, m_text.size() - m_pos) : nullptr;
-            cached = hit ? static_cast<std::size_t>(static_cast<const char*>(hit) - m_text.data()) : m_text.size();
-        }
-        return cached;
+        std::size_t first = line.begin;
+        while (first < line.end && isBlank(m_text[first]))
+            ++first;
+        line.kind = Line::Kind::Other;
+        if (first == line.end || m_text[first] != '[')
+            return;
+        const std::string_view rest = m_text.substr(first, line.end - first);
+        const std::size_t close = rest.rfind(']');
+        if (close == std::string_view::npos)
+            return;
+        line.kind = Line::Kind::Header;
+        line.name = field(rest.substr(1, close - 1));
     }
 
     void classify(Line& line) const
@@ -142,11 +174,8 @@ private:
         }
     }
 
-    static constexpr std::size_t npos = std::string_view::npos;
     std::string_view m_text;
     std::size_t m_pos;
-    std::size_t m_nextLf = npos;
-    std::size_t m_nextCr = npos;
 };
 
 // Our UTF-8 text in the file's encoding; nothing when it is not UTF-8 at all (a stray byte would
@@ -251,7 +280,7 @@ std::optional<std::string> FindValue(std::string_view bytes, std::string_view se
     bool targetSeen = false;
     Lines lines(bytes);
     Line line;
-    while (lines.next(line)) {
+    while (lines.next(line, inTarget)) {
         if (line.kind == Line::Kind::Header) {
             if (inTarget && targetSeen)
                 return std::nullopt; // the first section of that name had no such key
@@ -272,7 +301,7 @@ std::vector<std::string> SectionNames(std::string_view bytes)
     std::vector<std::string> names;
     Lines lines(bytes);
     Line line;
-    while (lines.next(line)) {
+    while (lines.next(line, false)) {
         if (line.kind == Line::Kind::Header)
             names.push_back(fromFile(line.name, encoding));
     }
@@ -300,8 +329,8 @@ std::string CheckKeyName(std::string_view key)
     return {};
 }
 
-std::optional<std::string> WithValue(std::string_view bytes, std::string_view section, std::string_view key,
-                                     std::string_view value)
+std::optional<Edit> PlanWrite(std::string_view bytes, std::string_view section, std::string_view key,
+                              std::string_view value)
 {
     const Encoding encoding = bytes.empty() ? Encoding::Utf8 : DetectEncoding(bytes);
     const auto stored = toFile(encodeValue(value), encoding);
@@ -314,7 +343,7 @@ std::optional<std::string> WithValue(std::string_view bytes, std::string_view se
     const std::string keyLine = *keyText + "=" + *stored;
 
     if (bytes.empty() || bytes == bom)
-        return std::string(bytes) + "[" + *sectionText + "]\r\n" + keyLine + "\r\n";
+        return Edit{bytes.size(), 0, "[" + *sectionText + "]\r\n" + keyLine + "\r\n"};
 
     Lines lines(bytes);
     const std::string_view eol = lines.lineEnding();
@@ -323,7 +352,7 @@ std::optional<std::string> WithValue(std::string_view bytes, std::string_view se
     std::optional<std::size_t> insertAfter; // end of the target section's last non-blank line
     bool insertAfterHasEol = true;
     Line line;
-    while (lines.next(line)) {
+    while (lines.next(line, inTarget)) {
         if (line.kind == Line::Kind::Header) {
             if (inTarget && targetSeen)
                 break;
@@ -333,11 +362,8 @@ std::optional<std::string> WithValue(std::string_view bytes, std::string_view se
             targetSeen = true;
             if (sameName(line.name, *keyName)) {
                 if (decodeValue(line.value, encoding) == value)
-                    return std::string(bytes); // already there: the file stays as it is
-                std::string out(bytes.substr(0, line.valueBegin));
-                out += *stored;
-                out += bytes.substr(line.end);
-                return out;
+                    return Edit{}; // already there: the file stays as it is
+                return Edit{line.valueBegin, line.end - line.valueBegin, *stored};
             }
         }
         if (inTarget && line.kind != Line::Kind::Blank) {
@@ -346,21 +372,27 @@ std::optional<std::string> WithValue(std::string_view bytes, std::string_view se
         }
     }
 
-    std::string out;
-    out.reserve(bytes.size() + keyLine.size() + sectionText->size() + 8);
     if (targetSeen && insertAfter) {
-        out.append(bytes.substr(0, *insertAfter));
         if (!insertAfterHasEol)
-            out.append(eol).append(keyLine);
-        else
-            out.append(keyLine).append(eol);
-        out.append(bytes.substr(*insertAfter));
-        return out;
+            return Edit{*insertAfter, 0, std::string(eol) + keyLine};
+        return Edit{*insertAfter, 0, keyLine + std::string(eol)};
     }
-    out.append(bytes);
-    if (out.back() != '\n' && out.back() != '\r')
-        out.append(eol);
-    out.append("[").append(*sectionText).append("]").append(eol).append(keyLine).append(eol);
+    std::string appended;
+    if (bytes.back() != '\n' && bytes.back() != '\r')
+        appended = eol;
+    appended.append("[").append(*sectionText).append("]").append(eol).append(keyLine).append(eol);
+    return Edit{bytes.size(), 0, std::move(appended)};
+}
+
+std::optional<std::string> WithValue(std::string_view bytes, std::string_view section, std::string_view key,
+                                     std::string_view value)
+{
+    const auto edit = PlanWrite(bytes, section, key, value);
+    if (!edit)
+        return std::nullopt;
+    std::string out;
+    out.reserve(bytes.size() + edit->insert.size());
+    out.append(bytes.substr(0, edit->at)).append(edit->insert).append(bytes.substr(edit->at + edit->erase));
     return out;
 }
 

@@ -39,6 +39,20 @@ std::vector<std::string> SectionNames(std::string_view bytes);
 std::string CheckSectionName(std::string_view section);
 std::string CheckKeyName(std::string_view key);
 
+/// The change that stores a value: erase bytes from at, then insert. An edit that erases and
+/// inserts nothing leaves the file as it is (the value is there already).
+struct Edit {
+    std::size_t at = 0;
+    std::size_t erase = 0;
+    std::string insert;
+
+    bool changesNothing() const { return erase == 0 && insert.empty(); }
+};
+
+/// The edit that stores the value under section and key; see WithValue.
+std::optional<Edit> PlanWrite(std::string_view bytes, std::string_view section, std::string_view key,
+                              std::string_view value);
+
 /// The bytes after storing the value under section and key: the same bytes when the value is
 /// already there, the whole new file when bytes is empty. Requires names that pass the checks
 /// above. Returns nothing when a name or the value is not valid UTF-8, or holds a character that a

@@ -96,12 +96,12 @@ int UnicodeToCp1251(char32_t c)
 bool IsValidUtf8(std::string_view text)
 {
     for (std::size_t i = 0; i < text.size();) {
-        // Runs of ASCII, eight bytes at a time.
-        if (i + 8 <= text.size()) {
-            std::uint64_t eight = 0;
-            std::memcpy(&eight, text.data() + i, 8);
-            if ((eight & 0x8080808080808080ull) == 0) {
-                i += 8;
+        // Runs of ASCII, thirty-two bytes at a time.
+        if (i + 32 <= text.size()) {
+            std::uint64_t words[4];
+            std::memcpy(words, text.data() + i, 32);
+            if (((words[0] | words[1] | words[2] | words[3]) & 0x8080808080808080ull) == 0) {
+                i += 32;
                 continue;
             }
         }

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs from Debian's packages whatever the project needs and the machine lacks.
-# Every command of the project (./test, ./run, ./fuzz) goes through this one list.
+# Installs from Debian's packages whatever the project needs and the machine lacks. The whole list
+# is here; every command of the project calls this script, naming the groups it needs beyond the
+# base one: scripts/packages.sh [run] [screenshot].
 set -euo pipefail
 
 packages=(
@@ -8,9 +9,18 @@ packages=(
     cmake ninja-build g++ clang libclang-rt-14-dev pkg-config
     # libraries
     qt6-base-dev libfast-float-dev libinih-dev
+    # the windows' font: metric-compatible with the classic Windows sans, with Cyrillic
+    fonts-liberation fontconfig
     # tests and benchmarks
     libgtest-dev libbenchmark-dev locales
 )
+for group in "$@"; do
+    case "$group" in
+        run) packages+=(xdg-utils) ;;           # the desktop's opener, for the help file
+        screenshot) packages+=(xvfb xauth x11-utils imagemagick) ;;
+        *) echo "unknown package group: $group" >&2; exit 2 ;;
+    esac
+done
 
 missing=()
 for p in "${packages[@]}"; do

@@ -1,0 +1,208 @@
+// The test bench against minimal Qt programs, in the same run and build:
+// - start-up: building the three forms and showing the main window until its first paint, against
+//   one empty main window of the same size; in this process, and as whole processes (wall time
+//   from start to first paint, and peak memory);
+// - opening the configuration dialog (its FormShow: the section list, the combo box, the first
+//   remark) on a test.ini of 10,000 configurations, against libinih parsing the same file.
+
+#include "ratio.h"
+
+#include "app/Application.h"
+#include "app/Test_Digbox.h"
+#include "app/test_u.h"
+#include "app/ufConf.h"
+
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QProcess>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QMainWindow>
+
+#include <benchmark/benchmark.h>
+#include <ini.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sys/resource.h>
+
+namespace {
+
+// Processes events until the window has been painted once.
+void showUntilPainted(QWidget* window)
+{
+    struct PaintWatch : QObject {
+        bool painted = false;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            painted = painted || event->type() == QEvent::Paint;
+            return false;
+        }
+    } watch;
+    window->installEventFilter(&watch);
+    window->show();
+    while (!watch.painted)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    window->removeEventFilter(&watch);
+}
+
+void BM_TestBenchStartup(benchmark::State& state)
+{
+    for (auto _ : state) {
+        CreateForms();
+        showUntilPainted(Form1);
+        state.PauseTiming();
+        DestroyForms();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+}
+
+void BM_MinimalWindowStartup(benchmark::State& state)
+{
+    for (auto _ : state) {
+        auto* window = new QMainWindow;
+        window->resize(483, 373);
+        showUntilPainted(window);
+        state.PauseTiming();
+        delete window;
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+}
+
+// A test.ini of 10,000 configurations where the program looks for it, removed at the end.
+struct ManyConfigurations {
+    ManyConfigurations()
+    {
+        std::ofstream out(ConfFileName(), std::ios::binary);
+        for (int i = 0; i < 10000; ++i) {
+            out << "[configuration " << i << "]\r\nIntOnly=0\r\nPositiveOnly=1\r\nNotExp=0\r\nGranControl=1\r\n"
+                << "VGran=1000\r\nHGran=-1000\r\nGranColor=255\r\nCBox_RangeOut=0\r\nEdit2_VGran=3000\r\n"
+                << "Edit2_HGran=-500\r\nREM=remark " << i << "\r\n";
+        }
+    }
+    ~ManyConfigurations() { std::filesystem::remove(ConfFileName()); }
+};
+
+void BM_ConfFormShow(benchmark::State& state)
+{
+    const ManyConfigurations file;
+    CreateForms();
+    for (auto _ : state)
+        fConf->FormShow(fConf);
+    DestroyForms();
+}
+
+int collectSection(void* user, const char* section, const char*, const char*)
+{
+    auto* sections = static_cast<std::vector<std::string>*>(user);
+    if (sections->empty() || sections->back() != section)
+        sections->emplace_back(section);
+    return 1;
+}
+
+void BM_InihConfigurations(benchmark::State& state)
+{
+    const ManyConfigurations file;
+    for (auto _ : state) {
+        std::vector<std::string> sections;
+        ini_parse(ConfFileName().c_str(), collectSection, &sections);
+        benchmark::DoNotOptimize(sections);
+    }
+}
+
+// Child mode: one start-up as a whole process; prints its peak memory in kilobytes.
+int runChild(const std::string& kind, int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    if (kind == "testbench") {
+        Application.Initialize();
+        Application.HelpFile = "Digbox.hlp";
+        CreateForms();
+        showUntilPainted(Form1);
+    } else {
+        auto* window = new QMainWindow;
+        window->resize(483, 373);
+        showUntilPainted(window);
+    }
+    rusage usage{};
+    ::getrusage(RUSAGE_SELF, &usage);
+    std::printf("%ld\n", usage.ru_maxrss);
+    std::fflush(stdout);
+    std::_Exit(0); // measured up to the first paint; tearing down is not start-up
+}
+
+struct ProcessRun {
+    double milliseconds;
+    long peakKilobytes;
+};
+
+ProcessRun runProcess(const QString& self, const QString& kind)
+{
+    QProcess child;
+    QElapsedTimer timer;
+    timer.start();
+    child.start(self, {QStringLiteral("--child=") + kind});
+    child.waitForFinished(60000);
+    const double ms = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+    return {ms, child.readAllStandardOutput().trimmed().toLong()};
+}
+
+void compareProcesses(const QString& self, int runs)
+{
+    std::vector<double> benchTimes;
+    std::vector<double> minimalTimes;
+    long benchPeak = 0;
+    long minimalPeak = 0;
+    for (int i = 0; i < runs; ++i) {
+        const ProcessRun bench = runProcess(self, "testbench");
+        const ProcessRun minimal = runProcess(self, "minimal");
+        benchTimes.push_back(bench.milliseconds);
+        minimalTimes.push_back(minimal.milliseconds);
+        benchPeak = std::max(benchPeak, bench.peakKilobytes);
+        minimalPeak = std::max(minimalPeak, minimal.peakKilobytes);
+    }
+    const auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    std::printf("process start-up to first paint: test bench %.1f ms, minimal window %.1f ms (median of %d)\n",
+                median(benchTimes), median(minimalTimes), runs);
+    std::printf("ratio process start-up = %.2f (goal <= 1.30)\n", median(benchTimes) / median(minimalTimes));
+    std::printf("peak memory: test bench %ld kB, minimal window %ld kB\n", benchPeak, minimalPeak);
+    std::printf("ratio peak memory = %.2f (goal <= 1.15)\n",
+                minimalPeak > 0 ? static_cast<double>(benchPeak) / static_cast<double>(minimalPeak) : 0.0);
+}
+
+} // namespace
+
+BENCHMARK(BM_TestBenchStartup)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MinimalWindowStartup)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ConfFormShow)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_InihConfigurations)->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv)
+{
+    int processRuns = 5;
+    std::vector<char*> rest;
+    for (int i = 0; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg.starts_with("--child="))
+            return runChild(arg.substr(8), argc, argv);
+        if (arg.starts_with("--process_runs="))
+            processRuns = std::stoi(arg.substr(15));
+        else
+            rest.push_back(argv[i]);
+    }
+    int restCount = static_cast<int>(rest.size());
+    QApplication app(restCount, rest.data());
+    Application.Initialize();
+    Application.HelpFile = "Digbox.hlp";
+    const int result = RunBenchmarksWithRatios(restCount, rest.data(),
+                                               {{"BM_TestBenchStartup", "BM_MinimalWindowStartup", 1.3},
+                                                {"BM_ConfFormShow", "BM_InihConfigurations", 3.0}});
+    if (processRuns > 0)
+        compareProcesses(QCoreApplication::applicationFilePath(), processRuns);
+    return result;
+}
