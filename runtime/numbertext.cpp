@@ -33,6 +33,10 @@ constexpr std::int64_t doubleMaxMagnitude = 309;
 constexpr std::int64_t doubleZeroMagnitude = -324;
 constexpr std::int64_t extendedMaxMagnitude = 4933;
 
+// The powers of ten that a double holds exactly.
+constexpr double exactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                       1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
 // The decimal digits of the smallest value that no longer fits the extended format: the largest
 // extended value, (2^64 - 1) x 2^16320, plus half a unit in its last place, which is
 // (2^65 - 1) x 2^16319. A tie rounds up there (the largest value's mantissa is odd), so every
@@ -130,15 +134,18 @@ FloatParseResult TryStrToFloat(std::string_view text, char separator) noexcept
         ++p;
     }
 
+    // The digits are gathered as they are read; while there are at most 19 of them, the integer
+    // they form is exact (beyond that it wraps, and is not used).
+    std::uint64_t digits = 0;
     const char* const mantissa = p;
     while (p != end && isDigit(*p))
-        ++p;
+        digits = digits * 10 + static_cast<unsigned>(*p++ - '0');
     const char* const integerEnd = p;
     if (p != end && *p == separator)
         ++p;
     const char* const fraction = p;
     while (p != end && isDigit(*p))
-        ++p;
+        digits = digits * 10 + static_cast<unsigned>(*p++ - '0');
     const char* const mantissaEnd = p;
     if (mantissaEnd == mantissa)
         return invalid; // neither a digit nor the separator
@@ -166,6 +173,20 @@ FloatParseResult TryStrToFloat(std::string_view text, char separator) noexcept
         ++p;
     if (p != end)
         return invalid;
+
+    // Most texts are short: an integer of at most 2^53 scaled by an exact power of ten takes one
+    // correctly rounded multiplication or division.
+    const auto digitCount = (integerEnd - mantissa) + (mantissaEnd - fraction);
+    if (digitCount <= 19 && digits <= (std::uint64_t{1} << 53)) {
+        const auto scale = exponent - (mantissaEnd - fraction);
+        if (digits == 0)
+            return {signedZero(negative), FloatParseStatus::Ok};
+        if (scale >= -22 && scale <= 22) {
+            const auto value = static_cast<double>(digits);
+            const double scaled = scale < 0 ? value / exactPowersOfTen[-scale] : value * exactPowersOfTen[scale];
+            return {negative ? -scaled : scaled, FloatParseStatus::Ok};
+        }
+    }
 
     // Magnitude D of 0.ddd x 10^D, from the first significant digit.
     const char* first = mantissa;
