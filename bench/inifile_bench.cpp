@@ -1,12 +1,12 @@
 // The INI layer on a file of 10,000 sections (about 1 MB): the section list against libinih
 // parsing the same file, and one key written into it against copying the file, in the same run.
 
+#include "inih_peer.h"
 #include "ratio.h"
 
 #include "inifile/IniFiles.h"
 
 #include <benchmark/benchmark.h>
-#include <ini.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -50,20 +50,10 @@ void BM_ReadSections(benchmark::State& state)
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(fs::file_size(bigFile().path)));
 }
 
-int collectSection(void* user, const char* section, const char*, const char*)
-{
-    auto* sections = static_cast<std::vector<std::string>*>(user);
-    if (sections->empty() || sections->back() != section)
-        sections->emplace_back(section);
-    return 1;
-}
-
 void BM_InihParse(benchmark::State& state)
 {
     for (auto _ : state) {
-        std::vector<std::string> sections;
-        ini_parse(bigFile().path.c_str(), collectSection, &sections);
-        benchmark::DoNotOptimize(sections);
+        benchmark::DoNotOptimize(InihSections(bigFile().path));
     }
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(fs::file_size(bigFile().path)));
 }

@@ -5,6 +5,7 @@
 // - opening the configuration dialog (its FormShow: the section list, the combo box, the first
 //   remark) on a test.ini of 10,000 configurations, against libinih parsing the same file.
 
+#include "inih_peer.h"
 #include "ratio.h"
 
 #include "app/Application.h"
@@ -18,7 +19,6 @@
 #include <QtWidgets/QMainWindow>
 
 #include <benchmark/benchmark.h>
-#include <ini.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -94,21 +94,11 @@ void BM_ConfFormShow(benchmark::State& state)
     DestroyForms();
 }
 
-int collectSection(void* user, const char* section, const char*, const char*)
-{
-    auto* sections = static_cast<std::vector<std::string>*>(user);
-    if (sections->empty() || sections->back() != section)
-        sections->emplace_back(section);
-    return 1;
-}
-
 void BM_InihConfigurations(benchmark::State& state)
 {
     const ManyConfigurations file;
     for (auto _ : state) {
-        std::vector<std::string> sections;
-        ini_parse(ConfFileName().c_str(), collectSection, &sections);
-        benchmark::DoNotOptimize(sections);
+        benchmark::DoNotOptimize(InihSections(ConfFileName()));
     }
 }
 

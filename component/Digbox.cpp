@@ -3,6 +3,8 @@
 #include "runtime/errors.h"
 #include "runtime/numbertext.h"
 
+#include <algorithm>
+
 namespace {
 
 bool isAsciiDigit(unsigned char c)
