@@ -223,6 +223,20 @@ private slots:
         QVERIFY(bench.messages.empty());
     }
 
+    void editingTheRemarkWhileLoadingWritesNothing()
+    {
+        TestBench bench;
+        const std::string file = "[c]\r\nREM=as saved\r\nIntOnly=1\r\n";
+        writeBytes(ConfFileName(), file);
+        whenShown([](TfConf& dialog) {
+            dialog.MemoREM->setPlainText("changed while loading");
+            pressOk(dialog);
+        });
+        Form1->mmConfLoad->trigger();
+        QCOMPARE(readBytes(ConfFileName()), file);
+        QVERIFY(Form1->CBox_IntOnly->isChecked());
+    }
+
     void loadOfABadBoundShowsTheError()
     {
         TestBench bench;
