@@ -5,7 +5,7 @@
 #include "runtime/errors.h"
 #include "runtime/numbertext.h"
 
-#include "keys.h"
+#include "fixtures.h"
 
 #include <QtGui/QAccessible>
 #include <QtGui/QClipboard>
@@ -100,14 +100,7 @@ private slots:
     void init()
     {
         SetDecimalSeparator(',');
-        m_handled.clear();
-        SetExceptionHandler([this](std::exception_ptr error) {
-            try {
-                std::rethrow_exception(error);
-            } catch (const Exception& e) {
-                m_handled.push_back(e.what());
-            }
-        });
+        collectHandledErrors(m_handled);
     }
     void cleanup()
     {

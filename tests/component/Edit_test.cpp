@@ -3,7 +3,7 @@
 
 #include "runtime/errors.h"
 
-#include "keys.h"
+#include "fixtures.h"
 
 #include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
@@ -41,14 +41,7 @@ class tst_TEdit : public QObject {
 private slots:
     void init()
     {
-        m_handled.clear();
-        SetExceptionHandler([this](std::exception_ptr error) {
-            try {
-                std::rethrow_exception(error);
-            } catch (const std::exception& e) {
-                m_handled.push_back(e.what());
-            }
-        });
+        collectHandledErrors(m_handled);
     }
     void cleanup() { SetExceptionHandler({}); }
 

@@ -1,5 +1,10 @@
 #pragma once
 
+// What the field's tests share: typing as a keyboard does, and catching the errors handed on.
+
+#include "component/ExceptionHandler.h"
+
+#include <QtCore/QStringList>
 #include <QtTest/QTest>
 #include <QtWidgets/QWidget>
 
@@ -20,4 +25,17 @@ inline void typeKeys(QWidget* widget, const QString& keys)
             QTest::sendKeyEvent(QTest::Release, widget, key, QString(c), Qt::NoModifier);
         }
     }
+}
+
+// Installs an exception handler that collects the messages of the errors handed to it.
+inline void collectHandledErrors(QStringList& messages)
+{
+    messages.clear();
+    SetExceptionHandler([&messages](std::exception_ptr error) {
+        try {
+            std::rethrow_exception(error);
+        } catch (const std::exception& e) {
+            messages.push_back(e.what());
+        }
+    });
 }
