@@ -5,6 +5,7 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
+#include <QtCore/QLocale>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QTimer>
 #include <QtGui/QFontInfo>
@@ -450,6 +451,15 @@ private slots:
         QCOMPARE(opener.lines(), (QStringList{help, opener.folder()}));
         QFile::remove(help);
         QDir::setCurrent(previousFolder);
+    }
+
+    void separatorFollowsALocaleChange()
+    {
+        SetDecimalSeparator('|');
+        QEvent change(QEvent::LocaleChange);
+        QCoreApplication::sendEvent(qApp, &change);
+        QCOMPARE(DecimalSeparator(), DecimalSeparatorFromSetting(QLocale::system().decimalPoint().toStdString()));
+        SetDecimalSeparator('.');
     }
 
     void realErrorBox()
