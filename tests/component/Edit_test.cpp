@@ -159,8 +159,7 @@ private slots:
         typeKeys(&edit, "1ab2");
         QCOMPARE(edit.Text(), "1д2");
 
-        // A control code left as typed gets the edit's action: Ctrl+A... selects nothing here,
-        // Backspace deletes, Ctrl+C copies.
+        // A control code left as typed gets the edit's own action: Backspace deletes, Ctrl+C copies.
         typeKeys(&edit, "\b");
         QCOMPARE(edit.Text(), "1д");
         edit.selectAll();
