@@ -95,7 +95,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
 
-    // All that differs lies within one line: the bytes that were replaced hold no line ending.
+    // A legacy file that lost its last bytes that are not UTF-8 goes over to UTF-8 as a whole;
+    // otherwise all that differs lies within one line: the bytes replaced hold no line ending.
+    if (ini::DetectEncoding(before) == ini::Encoding::Cp1251 && ini::DetectEncoding(after) != ini::Encoding::Cp1251)
+        return 0;
     std::size_t prefix = 0;
     while (prefix < before.size() && prefix < after.size() && before[prefix] == after[prefix])
         ++prefix;

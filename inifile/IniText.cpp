@@ -4,6 +4,7 @@
 
 #include <bit>
 #include <cstdint>
+#include <algorithm>
 #include <cstring>
 
 namespace ini {
@@ -329,10 +330,11 @@ std::string CheckKeyName(std::string_view key)
     return {};
 }
 
-std::optional<Edit> PlanWrite(std::string_view bytes, std::string_view section, std::string_view key,
-                              std::string_view value)
+namespace {
+
+std::optional<Edit> planEdit(std::string_view bytes, Encoding encoding, std::string_view section, std::string_view key,
+                             std::string_view value)
 {
-    const Encoding encoding = bytes.empty() ? Encoding::Utf8 : DetectEncoding(bytes);
     const auto stored = toFile(encodeValue(value), encoding);
     const auto sectionText = toFile(section, encoding);
     const auto keyText = toFile(key, encoding);
@@ -382,6 +384,30 @@ std::optional<Edit> PlanWrite(std::string_view bytes, std::string_view section, 
         appended = eol;
     appended.append("[").append(*sectionText).append("]").append(eol).append(keyLine).append(eol);
     return Edit{bytes.size(), 0, std::move(appended)};
+}
+
+bool hasNonAscii(std::string_view bytes)
+{
+    return std::any_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+}
+
+} // namespace
+
+std::optional<Edit> PlanWrite(std::string_view bytes, std::string_view section, std::string_view key,
+                              std::string_view value)
+{
+    const Encoding encoding = bytes.empty() ? Encoding::Utf8 : DetectEncoding(bytes);
+    auto edit = planEdit(bytes, encoding, section, key, value);
+    if (!edit || encoding != Encoding::Cp1251 || edit->changesNothing())
+        return edit;
+    // A code page 1251 file is one that is not UTF-8. Should the edit take away its last bytes
+    // that are not, what is left would read as UTF-8 and every other name or value with letters
+    // would change its meaning; the whole file then goes over to UTF-8, each text as it read.
+    std::string after(bytes.substr(0, edit->at));
+    after.append(edit->insert).append(bytes.substr(edit->at + edit->erase));
+    if (IsValidUtf8(after) && hasNonAscii(after))
+        return Edit{0, bytes.size(), Cp1251ToUtf8(after)};
+    return edit;
 }
 
 std::optional<std::string> WithValue(std::string_view bytes, std::string_view section, std::string_view key,

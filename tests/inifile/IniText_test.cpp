@@ -134,6 +134,17 @@ TEST(Writing, RefusesNamesTheFormatCannotHold)
     EXPECT_TRUE(ini::CheckSectionName("[a").empty());
 }
 
+TEST(Writing, ALegacyFileLosingItsLastLegacyBytesKeepsItsMeaning)
+{
+    // "д" in code page 1251 makes this a legacy file; "Рё" there happen to be valid UTF-8 ("и").
+    const std::string before = "[a]\nx=\xE4\n[b]\ny=\xD0\xB8\n";
+    ASSERT_EQ(ini::FindValue(before, "b", "y"), "Рё");
+    const auto after = ini::WithValue(before, "a", "x", "1");
+    ASSERT_TRUE(after);
+    EXPECT_EQ(*after, "[a]\nx=1\n[b]\ny=Рё\n"); // now UTF-8 throughout
+    EXPECT_EQ(ini::FindValue(*after, "b", "y"), "Рё");
+}
+
 TEST(Writing, CodePage1251FileCannotTakeEveryCharacter)
 {
     EXPECT_EQ(ini::WithValue("[\xD2\xE5\xF1\xF2]\r\n", "Тест", "k", "中"), std::nullopt);
