@@ -453,6 +453,23 @@ private slots:
         QDir::setCurrent(previousFolder);
     }
 
+    void closingTheMainWindowEndsTheProgram()
+    {
+        TestBench bench;
+        QVERIFY(!fConf->isVisible() && !fAbout->isVisible());
+        QTimer::singleShot(0, Form1, [] { Form1->close(); });
+        QTimer safety; // gone with this test, so it cannot fire in a later one
+        safety.setSingleShot(true);
+        bool timedOut = false;
+        connect(&safety, &QTimer::timeout, [&] {
+            timedOut = true;
+            QCoreApplication::quit();
+        });
+        safety.start(5000);
+        QApplication::exec(); // the program's message loop
+        QVERIFY(!timedOut);
+    }
+
     void separatorFollowsALocaleChange()
     {
         SetDecimalSeparator('|');
