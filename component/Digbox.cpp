@@ -152,7 +152,8 @@ void TDigbox::setFlag(std::uint8_t bit, bool on)
 void TDigbox::setGranError(bool error)
 {
     setFlag(DigboxFlag::GranError, error);
-    // A colour reaches no screen reader: the description says it too, and Qt announces the change.
+    // A colour reaches no screen reader: the description says it too. Setting it makes Qt announce
+    // the change (DescriptionChanged) to whatever assistive technology is listening.
     if (error) {
         m_ownDescription = accessibleDescription();
         setAccessibleDescription(tr("Out of range: the number must lie from %1 to %2")
