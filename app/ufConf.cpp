@@ -5,6 +5,8 @@
 
 #include "inifile/INIFiles_2.h"
 
+#include "runtime/numbertext.h"
+
 #include <QtCore/QCoreApplication>
 #include <QtGui/QKeyEvent>
 
@@ -116,18 +118,21 @@ void ConfSave()
     if (fConf->exec() != 1)
         return;
     const std::string name = fConf->ComboBox_ConfName->currentText().toStdString();
-    TINIFile_2 ini(ConfFileName());
-    ini.WriteBool(name, "IntOnly", Form1->CBox_IntOnly->isChecked());
-    ini.WriteBool(name, "PositiveOnly", Form1->CBox_PositiveOnly->isChecked());
-    ini.WriteBool(name, "NotExp", Form1->CBox_NotExp->isChecked());
-    ini.WriteBool(name, "GranControl", Form1->CBox_Gran->isChecked());
-    ini.WriteString(name, "VGran", text(Form1->Edit_VGran));
-    ini.WriteString(name, "HGran", text(Form1->Edit_HGran));
-    ini.WriteInteger(name, "GranColor", Form1->ButColor->FontColor());
-    ini.WriteBool(name, "CBox_RangeOut", Form1->CBox_RangeOut->isChecked());
-    ini.WriteString(name, "Edit2_VGran", text(Form1->Edit2_VGran));
-    ini.WriteString(name, "Edit2_HGran", text(Form1->Edit2_HGran));
-    ini.WriteString(name, "REM", remarkForFile(fConf->MemoREM->toPlainText()));
+    const auto flag = [](const QCheckBox* box) { return std::string(box->isChecked() ? "1" : "0"); };
+    const TForm1& form = *Form1;
+    // The eleven keys in one write: should one of them fail, none is written.
+    TINIFile_2(ConfFileName())
+        .WriteStrings(name, {{"IntOnly", flag(form.CBox_IntOnly)},
+                             {"PositiveOnly", flag(form.CBox_PositiveOnly)},
+                             {"NotExp", flag(form.CBox_NotExp)},
+                             {"GranControl", flag(form.CBox_Gran)},
+                             {"VGran", text(form.Edit_VGran)},
+                             {"HGran", text(form.Edit_HGran)},
+                             {"GranColor", IntToStr(form.ButColor->FontColor())},
+                             {"CBox_RangeOut", flag(form.CBox_RangeOut)},
+                             {"Edit2_VGran", text(form.Edit2_VGran)},
+                             {"Edit2_HGran", text(form.Edit2_HGran)},
+                             {"REM", remarkForFile(fConf->MemoREM->toPlainText())}});
 }
 
 void ConfLoad()

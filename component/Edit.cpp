@@ -3,7 +3,7 @@
 #include "component/ExceptionHandler.h"
 #include "component/QtColor.h"
 
-#include "runtime/cp1251.h"
+#include "runtime/encoding.h"
 
 #include <QtCore/QScopedValueRollback>
 #include <QtGui/QInputMethodEvent>

@@ -32,7 +32,7 @@ double TINIFile_2::ReadFloat(std::string_view section, std::string_view key, dou
 void TINIFile_2::WriteFloatArray(std::string_view section, std::string_view key, std::vector<double> values)
 {
     if (values.empty())
-        throw Exception("Динамический массив неопределен.");
+        ThrowUndefinedArray();
     const char separator = DecimalSeparator();
     std::string text;
     for (double value : values)

@@ -55,19 +55,29 @@ private:
     std::string m_fileName;
 };
 
+/// One key and its value, for TIniFile::WriteStrings.
+struct TIniKeyValue {
+    std::string key;
+    std::string value;
+};
+
 /// An INI file on disk. Every operation reads the file afresh, so a change made by other means is
-/// seen at once, and every write goes to the disk before it returns: into a new file beside the
-/// old one, renamed over it (the old file's permissions kept, a symbolic link written through to
-/// its target). Only where the folder refuses new files but the file itself may be written is the
-/// file rewritten in place. A file or folder without any write permission bit counts as read-only,
-/// also for the superuser, as the read-only attribute does on Windows.
+/// seen at once, and every write reaches the disk before it returns. Writes never leave the file
+/// half-written, whatever fails and even should the program be killed; writers are serialised
+/// with every other writer of the file, also in other processes, so that no update is lost; and a
+/// reader never sees a half-written file. A file is kept as it was in every other respect: its
+/// owner, group, mode and extended attributes, its hard links, and a symbolic link, which is
+/// written through to its target (one that points nowhere creates its target). How: see
+/// SafeFile.h.
 ///
-/// Files are read and written in their own encoding: UTF-8 (a byte-order mark kept), or code page
-/// 1251 for a file that is not valid UTF-8. A new file is UTF-8.
+/// Files are read and written in their own encoding: UTF-8 (a byte-order mark kept), UTF-16 (with
+/// its mark), or code page 1251 for a file that is neither. A new file is UTF-8.
 ///
-/// A write raises EIniFileException "Unable to write to <file>" when the file cannot be written,
-/// and an EIniFileException that says why when a section or key name cannot be stored faithfully
-/// or a code page 1251 file cannot hold the text; the file is untouched in each case.
+/// A write raises EIniFileException "Unable to write to <file>: <reason>", and leaves the file
+/// untouched, when the file cannot be written (a file or folder without any write permission bit
+/// is read-only, also for the superuser, as the read-only attribute is on Windows; so is a file
+/// this user may not write; anything but a regular file is refused), when a section or key name
+/// cannot be stored faithfully, or when the file's encoding cannot hold the text.
 class TIniFile : public TCustomIniFile {
 public:
     using TCustomIniFile::TCustomIniFile;
@@ -75,4 +85,8 @@ public:
     std::string ReadString(std::string_view section, std::string_view key, std::string_view defaultValue) const override;
     void WriteString(std::string_view section, std::string_view key, std::string_view value) override;
     std::vector<std::string> ReadSections() const override;
+
+    /// Writes several keys of one section in one go, in their order: all of them, or none when
+    /// one of them cannot be written.
+    void WriteStrings(std::string_view section, const std::vector<TIniKeyValue>& values);
 };

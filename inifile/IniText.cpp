@@ -1,6 +1,6 @@
 #include "inifile/IniText.h"
 
-#include "runtime/cp1251.h"
+#include "runtime/encoding.h"
 
 #include <bit>
 #include <cstdint>
@@ -12,6 +12,8 @@ namespace ini {
 namespace {
 
 constexpr std::string_view bom = "\xEF\xBB\xBF";
+constexpr std::string_view utf16LittleEndianBom = "\xFF\xFE";
+constexpr std::string_view utf16BigEndianBom = "\xFE\xFF";
 constexpr std::string_view linesPrefix = "@lines:";
 
 bool isBlank(char c)
@@ -259,18 +261,46 @@ std::optional<std::string> queryName(std::string_view name, Encoding encoding)
     return toFile(trim(name), encoding);
 }
 
+bool isUtf16(Encoding encoding)
+{
+    return encoding == Encoding::Utf16LittleEndian || encoding == Encoding::Utf16BigEndian;
+}
+
+ByteOrder byteOrderOf(Encoding encoding)
+{
+    return encoding == Encoding::Utf16LittleEndian ? ByteOrder::LittleEndian : ByteOrder::BigEndian;
+}
+
+// A UTF-16 file's text as UTF-8, without its byte-order mark.
+Utf16Text fromUtf16(std::string_view bytes, Encoding encoding)
+{
+    return Utf16ToUtf8(bytes.substr(2), byteOrderOf(encoding));
+}
+
+// A header without a name ("[]", "[ ]") opens a section that no name finds and no list shows.
+bool isNamed(const Line& line)
+{
+    return !line.name.empty();
+}
+
 } // namespace
 
 Encoding DetectEncoding(std::string_view bytes)
 {
     if (bytes.starts_with(bom))
         return Encoding::Utf8WithBom;
+    if (bytes.starts_with(utf16LittleEndianBom))
+        return Encoding::Utf16LittleEndian;
+    if (bytes.starts_with(utf16BigEndianBom))
+        return Encoding::Utf16BigEndian;
     return IsValidUtf8(bytes) ? Encoding::Utf8 : Encoding::Cp1251;
 }
 
 std::optional<std::string> FindValue(std::string_view bytes, std::string_view section, std::string_view key)
 {
     const Encoding encoding = DetectEncoding(bytes);
+    if (isUtf16(encoding))
+        return FindValue(fromUtf16(bytes, encoding).text, section, key);
     const auto sectionName = queryName(section, encoding);
     const auto keyName = queryName(key, encoding);
     if (!sectionName || !keyName)
@@ -285,7 +315,7 @@ std::optional<std::string> FindValue(std::string_view bytes, std::string_view se
         if (line.kind == Line::Kind::Header) {
             if (inTarget && targetSeen)
                 return std::nullopt; // the first section of that name had no such key
-            inTarget = sameName(line.name, *sectionName);
+            inTarget = isNamed(line) && sameName(line.name, *sectionName);
             targetSeen = targetSeen || inTarget;
         } else if (line.kind == Line::Kind::Key && inTarget) {
             targetSeen = true;
@@ -299,11 +329,13 @@ std::optional<std::string> FindValue(std::string_view bytes, std::string_view se
 std::vector<std::string> SectionNames(std::string_view bytes)
 {
     const Encoding encoding = DetectEncoding(bytes);
+    if (isUtf16(encoding))
+        return SectionNames(fromUtf16(bytes, encoding).text);
     std::vector<std::string> names;
     Lines lines(bytes);
     Line line;
     while (lines.next(line, false)) {
-        if (line.kind == Line::Kind::Header)
+        if (line.kind == Line::Kind::Header && isNamed(line))
             names.push_back(fromFile(line.name, encoding));
     }
     return names;
@@ -313,8 +345,6 @@ std::string CheckSectionName(std::string_view section)
 {
     if (section.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos)
         return "a section name cannot hold a line break or a NUL character";
-    if (section.find(']') != std::string_view::npos)
-        return "a section name cannot hold \"]\"";
     return {};
 }
 
@@ -344,21 +374,25 @@ std::optional<Edit> planEdit(std::string_view bytes, Encoding encoding, std::str
         return std::nullopt;
     const std::string keyLine = *keyText + "=" + *stored;
 
+    // Keys before the first header form the nameless section, which every file has, if empty.
+    const bool nameless = sectionName->empty();
     if (bytes.empty() || bytes == bom)
-        return Edit{bytes.size(), 0, "[" + *sectionText + "]\r\n" + keyLine + "\r\n"};
+        return Edit{bytes.size(), 0, (nameless ? "" : "[" + *sectionText + "]\r\n") + keyLine + "\r\n"};
 
     Lines lines(bytes);
     const std::string_view eol = lines.lineEnding();
-    bool inTarget = sectionName->empty();
-    bool targetSeen = false;
+    bool inTarget = nameless;
+    bool targetSeen = nameless;
     std::optional<std::size_t> insertAfter; // end of the target section's last non-blank line
+    if (nameless)
+        insertAfter = bytes.starts_with(bom) ? bom.size() : 0;
     bool insertAfterHasEol = true;
     Line line;
     while (lines.next(line, inTarget)) {
         if (line.kind == Line::Kind::Header) {
             if (inTarget && targetSeen)
                 break;
-            inTarget = sameName(line.name, *sectionName);
+            inTarget = isNamed(line) && sameName(line.name, *sectionName);
             targetSeen = targetSeen || inTarget;
         } else if (line.kind == Line::Kind::Key && inTarget) {
             targetSeen = true;
@@ -397,6 +431,17 @@ std::optional<Edit> PlanWrite(std::string_view bytes, std::string_view section, 
                               std::string_view value)
 {
     const Encoding encoding = bytes.empty() ? Encoding::Utf8 : DetectEncoding(bytes);
+    if (isUtf16(encoding)) {
+        // The edit is made on the text; the file stays UTF-16 with its mark, every other
+        // character as it was. A file that is not UTF-16 throughout could not be kept so.
+        const Utf16Text text = fromUtf16(bytes, encoding);
+        const auto edited = text.exact ? WithValue(text.text, section, key, value) : std::nullopt;
+        if (!edited)
+            return std::nullopt;
+        if (*edited == text.text)
+            return Edit{};
+        return Edit{0, bytes.size(), std::string(bytes.substr(0, 2)) + *Utf8ToUtf16(*edited, byteOrderOf(encoding))};
+    }
     auto edit = planEdit(bytes, encoding, section, key, value);
     if (!edit || encoding != Encoding::Cp1251 || edit->changesNothing())
         return edit;
@@ -408,6 +453,22 @@ std::optional<Edit> PlanWrite(std::string_view bytes, std::string_view section, 
     if (IsValidUtf8(after) && hasNonAscii(after))
         return Edit{0, bytes.size(), Cp1251ToUtf8(after)};
     return edit;
+}
+
+std::string WhyNotWritable(std::string_view bytes, std::string_view section, std::string_view key,
+                           std::string_view value)
+{
+    if (!IsValidUtf8(section) || !IsValidUtf8(key) || !IsValidUtf8(value))
+        return "the text is not valid UTF-8";
+    switch (DetectEncoding(bytes)) {
+    case Encoding::Cp1251:
+        return "the file is in code page 1251, which has no character for part of the text";
+    case Encoding::Utf16LittleEndian:
+    case Encoding::Utf16BigEndian:
+        return "the file is not valid UTF-16";
+    default:
+        return "the text cannot be stored in the file";
+    }
 }
 
 std::optional<std::string> WithValue(std::string_view bytes, std::string_view section, std::string_view key,

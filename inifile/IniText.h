@@ -7,12 +7,16 @@
 // trimmed of space, TAB, VT, FF and 0x1A; ";" starts a comment; "[" starts a header whose name runs
 // to the last "]"; a key runs to the first "="; names compare without regard to ASCII case; the
 // first of duplicate sections and keys wins; one pair of quotes around a value is stripped; a NUL
-// ends the name or value it stands in. A UTF-8 text (with or without a byte-order mark) is read as
-// such; any other text is taken as code page 1251. Names and values come out as UTF-8.
+// ends the name or value it stands in. Keys before the first header belong to a nameless section,
+// found by the name ""; a header without a name ("[]") is never listed and its keys are found by
+// no name. A UTF-8 text (with or without a byte-order mark) is read as such, a text with a UTF-16
+// byte-order mark as UTF-16; any other text is taken as code page 1251. Names and values come out
+// as UTF-8.
 //
 // Writing changes only the line it must: a key is replaced where it stands, a new key goes after
-// the last line of its section, a new section at the end, each new line with the line ending the
-// text already uses. A value that holds a line break (or a NUL) is stored escaped behind the
+// the last line of its section (a key of the nameless section before the first header), a new
+// section at the end, each new line with the line ending the text already uses. A section name
+// is written as it stands, "]" included, since a header's name runs to its last "]". A value that holds a line break (or a NUL) is stored escaped behind the
 // prefix "@lines:" ("\n", "\r", "\0", "\\"), which reads back exactly here and as one plain value
 // anywhere else; a value with blanks or quotes at its ends is wrapped in double quotes.
 
@@ -23,10 +27,11 @@
 
 namespace ini {
 
-enum class Encoding { Utf8, Utf8WithBom, Cp1251 };
+enum class Encoding { Utf8, Utf8WithBom, Cp1251, Utf16LittleEndian, Utf16BigEndian };
 
-/// How a file's bytes are to be read: a byte-order mark means UTF-8, so does valid UTF-8; anything
-/// else is code page 1251, as the original program's files are.
+/// How a file's bytes are to be read: the UTF-8 byte-order mark means UTF-8, and so does valid
+/// UTF-8; FF FE and FE FF mean UTF-16 (as Windows editors save "Unicode"); anything else is code
+/// page 1251, as older settings files are.
 Encoding DetectEncoding(std::string_view bytes);
 
 /// The value of a key, or nothing when the section or key does not exist.
@@ -53,10 +58,15 @@ struct Edit {
 std::optional<Edit> PlanWrite(std::string_view bytes, std::string_view section, std::string_view key,
                               std::string_view value);
 
+/// Why PlanWrite and WithValue found no way to store the value: the text is not UTF-8, a code
+/// page 1251 file lacks one of its characters, or a UTF-16 file is not UTF-16 throughout.
+std::string WhyNotWritable(std::string_view bytes, std::string_view section, std::string_view key,
+                           std::string_view value);
+
 /// The bytes after storing the value under section and key: the same bytes when the value is
 /// already there, the whole new file when bytes is empty. Requires names that pass the checks
-/// above. Returns nothing when a name or the value is not valid UTF-8, or holds a character that a
-/// code page 1251 file cannot hold.
+/// above. Returns nothing when a name or the value is not valid UTF-8, holds a character that a
+/// code page 1251 file cannot hold, or the file is UTF-16 that does not decode exactly.
 std::optional<std::string> WithValue(std::string_view bytes, std::string_view section, std::string_view key,
                                      std::string_view value);
 

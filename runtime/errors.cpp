@@ -43,7 +43,12 @@ void ThrowVariantOverflow(std::string_view fromType, std::string_view toType)
         concat({"Overflow while converting variant of type (", fromType, ") into type (", toType, ")"}));
 }
 
-void ThrowIniWriteError(std::string_view fileName)
+void ThrowIniWriteError(std::string_view fileName, std::string_view reason)
 {
-    throw EIniFileException(concat({"Unable to write to ", fileName}));
+    throw EIniFileException(concat({"Unable to write to ", fileName, ": ", reason}));
+}
+
+void ThrowUndefinedArray()
+{
+    throw Exception("Динамический массив неопределен.");
 }

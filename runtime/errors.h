@@ -60,5 +60,7 @@ public:
 [[noreturn]] void ThrowInvalidOp();
 /// Throws EVariantOverflowError "Overflow while converting variant of type (<from>) into type (<to>)".
 [[noreturn]] void ThrowVariantOverflow(std::string_view fromType, std::string_view toType);
-/// Throws EIniFileException "Unable to write to <fileName>".
-[[noreturn]] void ThrowIniWriteError(std::string_view fileName);
+/// Throws EIniFileException "Unable to write to <fileName>: <reason>".
+[[noreturn]] void ThrowIniWriteError(std::string_view fileName, std::string_view reason);
+/// Throws Exception "Динамический массив неопределен." (an array that must hold values is empty).
+[[noreturn]] void ThrowUndefinedArray();

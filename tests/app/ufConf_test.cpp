@@ -309,7 +309,6 @@ private slots:
     void refusedNameWritesNothing_data()
     {
         QTest::addColumn<QString>("name");
-        QTest::newRow("closing bracket") << "a]b";
         QTest::newRow("line break") << "a\nb";
     }
 
@@ -324,6 +323,30 @@ private slots:
         QVERIFY(bench.messages[0].text.startsWith("Unable to write to " + QString::fromStdString(ConfFileName()) + ": "));
     }
 
+    void nameWithBracketsSavesAndLoads()
+    {
+        TestBench bench;
+        Form1->Edit_VGran->setText("77");
+        saveAs("Test [2]", "");
+        QVERIFY(TINIFile_2(ConfFileName()).ReadSections() == std::vector<std::string>{"Test [2]"});
+        Form1->Edit_VGran->setText("1");
+        loadName("Test [2]");
+        QCOMPARE(Form1->Edit_VGran->text(), "77");
+        QVERIFY(bench.messages.empty());
+    }
+
+    void saveIsWholeOrNothing()
+    {
+        TestBench bench;
+        // A code page 1251 file has no character for the remark's last word: the ten keys before
+        // it are not written either.
+        const std::string legacy = "[\xCE\xEF\xFB\xF2]\r\nIntOnly=1\r\n";
+        writeBytes(ConfFileName(), legacy);
+        saveAs("demo", "проба 中");
+        QCOMPARE(readBytes(ConfFileName()), legacy);
+        QCOMPARE(bench.messages.size(), 1u);
+    }
+
     void failedWriteShowsTheMessageAndKeepsTheFile()
     {
         TestBench bench;
@@ -332,7 +355,8 @@ private slots:
         fs::permissions(ConfFileName(), fs::perms::owner_read);
         saveAs("demo", "");
         QCOMPARE(readBytes(ConfFileName()), old);
-        QCOMPARE(bench.messageTexts(), QStringList{"Unable to write to " + QString::fromStdString(ConfFileName()) + "."});
+        QCOMPARE(bench.messageTexts(),
+                 QStringList{"Unable to write to " + QString::fromStdString(ConfFileName()) + ": permission denied."});
 
         // A folder that takes no new file: no file appears.
         fs::permissions(ConfFileName(), fs::perms::owner_write, fs::perm_options::add);

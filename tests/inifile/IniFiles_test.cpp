@@ -92,11 +92,11 @@ TEST_F(IniFileOnDisk, FailuresRaiseAndLeaveTheFileWhole)
     const std::string readOnly = path("readonly.ini");
     put(readOnly, "[S]\nk=1\n");
     fs::permissions(readOnly, fs::perms::owner_read);
-    EXPECT_THROW_MSG(TIniFile(readOnly).WriteString("S", "k", "2"), EIniFileException, "Unable to write to " + readOnly);
+    EXPECT_THROW_MSG(TIniFile(readOnly).WriteString("S", "k", "2"), EIniFileException, "Unable to write to " + readOnly + ": permission denied");
     EXPECT_EQ(get(readOnly), "[S]\nk=1\n");
 
     const std::string noFolder = path("missing/test.ini");
-    EXPECT_THROW_MSG(TIniFile(noFolder).WriteString("S", "k", "2"), EIniFileException, "Unable to write to " + noFolder);
+    EXPECT_THROW_MSG(TIniFile(noFolder).WriteString("S", "k", "2"), EIniFileException, "Unable to write to " + noFolder + ": no such file or directory");
 
     fs::create_directory(folder / "locked");
     put(path("locked/old.ini"), "[S]\nk=1\n");
@@ -123,7 +123,8 @@ TEST_F(IniFileOnDisk, AFullDiskLeavesTheOldFileWhole)
     rlimit small = previous;
     small.rlim_cur = 1024;
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    EXPECT_THROW_MSG(TIniFile(file).WriteString("S", "k", "2"), EIniFileException, "Unable to write to " + file);
+    EXPECT_THROW_MSG(TIniFile(file).WriteString("S", "k", "2"), EIniFileException,
+                     "Unable to write to " + file + ": file too large");
     ::setrlimit(RLIMIT_FSIZE, &previous);
     std::signal(SIGXFSZ, previousHandler);
     EXPECT_EQ(get(file), old);

@@ -43,6 +43,10 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"FirstEqualsSign", "[S]\nx = = y\n", "S", "x", "= y"},
         ReadCase{"EmptyKey", "[S]\n=v\n", "S", "", "v"}, ReadCase{"LineWithoutEquals", "[S]\nk\n", "S", "k", none},
         ReadCase{"NamelessSection", "k=v\n[S]\n", "", "k", "v"},
+        ReadCase{"EmptyHeaderIsNotTheNamelessSection", "[]\nk=v\n", "", "k", none},
+        ReadCase{"BlankHeaderIsFoundByNoName", "[ ]\nk=v\n", " ", "k", none},
+        ReadCase{"Utf16LittleEndian", "\xFF\xFE[\0S\0]\0\r\0\n\0k\0=\0\x4F\x04\r\0\n\0"s, "S", "k", "я"},
+        ReadCase{"Utf16BigEndian", "\xFE\xFF\0[\0S\0]\0\n\0k\0=\0v"s, "S", "k", "v"},
         ReadCase{"AsciiCaseIgnored", "[SECT]\nKEY=v\n", "Sect", "key", "v"},
         ReadCase{"CyrillicCaseMatters", "[Секция]\nk=v\n", "секция", "k", none},
         ReadCase{"InnerBlanksMatter", "[My  Sect]\nk=v\n", "My Sect", "k", none},
@@ -66,8 +70,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Sections, EveryHeaderInFileOrder)
 {
-    EXPECT_EQ(ini::SectionNames("k=v\n[a]\nx=1\n[ b ]\n[a]\n[c\n[x]y]\n[]\n"),
-              (std::vector<std::string>{"a", "b", "a", "x]y", ""}));
+    EXPECT_EQ(ini::SectionNames("k=v\n[a]\nx=1\n[ b ]\n[a]\n[c\n[x]y]\n[]\n[ ]\n"),
+              (std::vector<std::string>{"a", "b", "a", "x]y"}));
     EXPECT_EQ(ini::SectionNames("[\xD2\xE5\xF1\xF2]\n"), std::vector<std::string>{"Тест"});
     EXPECT_TRUE(ini::SectionNames("").empty());
 }
@@ -120,18 +124,28 @@ INSTANTIATE_TEST_SUITE_P(
         WriteCase{"PrefixLookalikeEscaped", "", "S", "K", "@lines:x", "[S]\r\nK=@lines:@lines:x\r\n"},
         WriteCase{"PlainBackslashesAsTheyAre", "", "S", "K", "C:\\new", "[S]\r\nK=C:\\new\r\n"},
         WriteCase{"NamelessSection", "k=1\n[a]\n", "", "j", "2", "k=1\nj=2\n[a]\n"},
+        WriteCase{"NamelessSectionBeforeTheFirstHeader", "[a]\nk=1\n", "", "j", "2", "j=2\n[a]\nk=1\n"},
+        WriteCase{"NamelessSectionAfterTheByteOrderMark", "\xEF\xBB\xBF[a]\n", "", "j", "2", "\xEF\xBB\xBFj=2\n[a]\n"},
+        WriteCase{"NamelessSectionOfANewFile", "", "", "j", "2", "j=2\r\n"},
+        WriteCase{"NotIntoAnEmptyHeader", "[]\nj=1\n", "", "j", "2", "j=2\n[]\nj=1\n"},
+        WriteCase{"SectionNameWithBrackets", "", "Test [2]", "K", "V", "[Test [2]]\r\nK=V\r\n"},
+        WriteCase{"Utf16KeepsItsMarkAndLineEnds", "\xFF\xFE[\0S\0]\0\n\0"s, "S", "k", "я",
+                  "\xFF\xFE[\0S\0]\0\n\0k\0=\0\x4F\x04\n\0"s},
+        WriteCase{"Utf16BigEndianNewSection", "\xFE\xFF"s, "S", "k", "v",
+                  "\xFE\xFF\0[\0S\0]\0\r\0\n\0k\0=\0v\0\r\0\n"s},
         WriteCase{"BlanksAroundSectionNameKept", "", " S ", "K", "V", "[ S ]\r\nK=V\r\n"}),
     [](const testing::TestParamInfo<WriteCase>& info) { return info.param.name; });
 
 TEST(Writing, RefusesNamesTheFormatCannotHold)
 {
-    for (const std::string& section : {"a\nb"s, "a\rb"s, "a]b"s, "x\0y"s})
+    for (const std::string& section : {"a\nb"s, "a\rb"s, "x\0y"s})
         EXPECT_FALSE(ini::CheckSectionName(section).empty()) << section;
     for (const std::string& key : {"a\nb"s, "a=b"s, "[a]"s, " ;a"s, "x\0y"s})
         EXPECT_FALSE(ini::CheckKeyName(key).empty()) << key;
     for (const std::string& name : {""s, " padded "s, "Тест"s, "a;b"s, "#a"s})
         EXPECT_TRUE(ini::CheckSectionName(name).empty() && ini::CheckKeyName(name).empty()) << name;
     EXPECT_TRUE(ini::CheckSectionName("[a").empty());
+    EXPECT_TRUE(ini::CheckSectionName("a]b").empty());
 }
 
 TEST(Writing, ALegacyFileLosingItsLastLegacyBytesKeepsItsMeaning)
@@ -145,9 +159,19 @@ TEST(Writing, ALegacyFileLosingItsLastLegacyBytesKeepsItsMeaning)
     EXPECT_EQ(ini::FindValue(*after, "b", "y"), "Рё");
 }
 
-TEST(Writing, CodePage1251FileCannotTakeEveryCharacter)
+TEST(Writing, RefusesWhatTheFileCannotHoldAndSaysWhy)
 {
-    EXPECT_EQ(ini::WithValue("[\xD2\xE5\xF1\xF2]\r\n", "Тест", "k", "中"), std::nullopt);
+    struct Case {
+        std::string bytes;
+        std::string value;
+        std::string why;
+    };
+    for (const Case& c : {Case{"[\xD2\xE5\xF1\xF2]\r\n", "中", "the file is in code page 1251, which has no character for part of the text"},
+                          Case{"[S]\n", "\xC0", "the text is not valid UTF-8"},
+                          Case{"\xFF\xFE[\0S\0]\0\x00\xDC"s, "v", "the file is not valid UTF-16"}}) {
+        EXPECT_EQ(ini::WithValue(c.bytes, "S", "k", c.value), std::nullopt) << c.why;
+        EXPECT_EQ(ini::WhyNotWritable(c.bytes, "S", "k", c.value), c.why);
+    }
 }
 
 class Fixtures : public TempFolder {};

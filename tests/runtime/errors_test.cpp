@@ -11,14 +11,13 @@ TEST(Errors, EachIsWordedOnceAndExactly)
     EXPECT_THROW_MSG(ThrowInvalidOp(), EInvalidOp, "Invalid floating point operation");
     EXPECT_THROW_MSG(ThrowVariantOverflow("Double", "Integer"), EVariantOverflowError,
                      "Overflow while converting variant of type (Double) into type (Integer)");
-    EXPECT_THROW_MSG(ThrowIniWriteError("/tmp/x/test.ini"), EIniFileException, "Unable to write to /tmp/x/test.ini");
+    EXPECT_THROW_MSG(ThrowIniWriteError("/tmp/x/test.ini", "permission denied"), EIniFileException,
+                     "Unable to write to /tmp/x/test.ini: permission denied");
+    EXPECT_THROW_MSG(ThrowUndefinedArray(), Exception, "Динамический массив неопределен.");
 }
 
 TEST(Errors, AllShareOneBaseThatCarriesTheMessage)
 {
     EXPECT_THROW_MSG(ThrowRangeError(), Exception, "Range check error");
-    EXPECT_THROW_MSG(ThrowIniWriteError("f"), Exception, "Unable to write to f");
-    // A general error with a message of its own, as a caller raises one.
-    EXPECT_THROW_MSG(throw Exception("Динамический массив неопределен."), Exception,
-                     "Динамический массив неопределен.");
+    EXPECT_THROW_MSG(ThrowIniWriteError("f", "file too large"), Exception, "Unable to write to f: file too large");
 }

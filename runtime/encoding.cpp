@@ -1,4 +1,4 @@
-#include "runtime/cp1251.h"
+#include "runtime/encoding.h"
 
 #include <array>
 #include <cstdint>
@@ -34,8 +34,13 @@ void appendUtf8(std::string& out, char32_t c)
     } else if (c < 0x800) {
         out += static_cast<char>(0xC0 | (c >> 6));
         out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
+    } else if (c < 0x10000) {
         out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
         out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
         out += static_cast<char>(0x80 | (c & 0x3F));
     }
@@ -132,6 +137,70 @@ std::optional<std::string> Utf8ToCp1251(std::string_view text)
         if (byte < 0)
             return std::nullopt;
         out += static_cast<char>(byte);
+        i += length;
+    }
+    return out;
+}
+
+namespace {
+
+char16_t unitAt(std::string_view bytes, std::size_t i, ByteOrder order)
+{
+    const auto first = static_cast<unsigned char>(bytes[i]);
+    const auto second = static_cast<unsigned char>(bytes[i + 1]);
+    return static_cast<char16_t>(order == ByteOrder::LittleEndian ? first | second << 8 : first << 8 | second);
+}
+
+void appendUnit(std::string& out, char32_t unit, ByteOrder order)
+{
+    const auto low = static_cast<char>(unit & 0xFF);
+    const auto high = static_cast<char>(unit >> 8);
+    if (order == ByteOrder::LittleEndian)
+        out.append({low, high});
+    else
+        out.append({high, low});
+}
+
+} // namespace
+
+Utf16Text Utf16ToUtf8(std::string_view bytes, ByteOrder order)
+{
+    Utf16Text result;
+    result.text.reserve(bytes.size());
+    result.exact = bytes.size() % 2 == 0;
+    constexpr char32_t replacement = 0xFFFD;
+    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2) {
+        const char32_t unit = unitAt(bytes, i, order);
+        if (unit < 0xD800 || unit > 0xDFFF) {
+            appendUtf8(result.text, unit);
+            continue;
+        }
+        const char32_t next = i + 3 < bytes.size() ? unitAt(bytes, i + 2, order) : 0;
+        if (unit <= 0xDBFF && next >= 0xDC00 && next <= 0xDFFF) {
+            appendUtf8(result.text, 0x10000 + ((unit - 0xD800) << 10) + (next - 0xDC00));
+            i += 2;
+        } else {
+            appendUtf8(result.text, replacement); // half of a pair
+            result.exact = false;
+        }
+    }
+    return result;
+}
+
+std::optional<std::string> Utf8ToUtf16(std::string_view text, ByteOrder order)
+{
+    std::string out;
+    out.reserve(text.size() * 2);
+    for (std::size_t i = 0; i < text.size();) {
+        const auto [c, length] = decodeUtf8(text, i);
+        if (length == 0)
+            return std::nullopt;
+        if (c < 0x10000) {
+            appendUnit(out, c, order);
+        } else {
+            appendUnit(out, 0xD800 + ((c - 0x10000) >> 10), order);
+            appendUnit(out, 0xDC00 + ((c - 0x10000) & 0x3FF), order);
+        }
         i += length;
     }
     return out;

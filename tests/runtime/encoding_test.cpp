@@ -1,4 +1,4 @@
-#include "runtime/cp1251.h"
+#include "runtime/encoding.h"
 
 #include <gtest/gtest.h>
 
@@ -45,3 +45,34 @@ INSTANTIATE_TEST_SUITE_P(Examples, Utf8Validity,
                                          std::pair<std::string, bool>{"\xF4\x90\x80\x80", false}, // above U+10FFFF
                                          std::pair<std::string, bool>{"\xE2\x82", false},         // cut short
                                          std::pair<std::string, bool>{"\x80", false}));
+
+TEST(Utf16, BothByteOrdersAndSurrogatePairs)
+{
+    using namespace std::string_literals;
+    const std::string text = "Aя€😀";
+    const std::string little = "A\0\x4F\x04\xAC\x20\x3D\xD8\x00\xDE"s;
+    const std::string big = "\0A\x04\x4F\x20\xAC\xD8\x3D\xDE\x00"s;
+    EXPECT_EQ(Utf8ToUtf16(text, ByteOrder::LittleEndian), little);
+    EXPECT_EQ(Utf8ToUtf16(text, ByteOrder::BigEndian), big);
+    const Utf16Text read = Utf16ToUtf8(little, ByteOrder::LittleEndian);
+    EXPECT_EQ(read.text, text);
+    EXPECT_TRUE(read.exact);
+    EXPECT_EQ(Utf16ToUtf8(big, ByteOrder::BigEndian).text, text);
+}
+
+TEST(Utf16, WhatIsNotUtf16ReadsAsReplacementAndSaysSo)
+{
+    using namespace std::string_literals;
+    struct Case {
+        std::string bytes;
+        std::string text;
+    };
+    for (const Case& c : {Case{"\x3D\xD8" "A\0"s, "\xEF\xBF\xBD" "A"}, // a high half without its low one
+                          Case{"\x00\xDE"s, "\xEF\xBF\xBD"},            // a low half alone
+                          Case{"A\0B"s, "A"}}) {                        // an odd last byte
+        const Utf16Text read = Utf16ToUtf8(c.bytes, ByteOrder::LittleEndian);
+        EXPECT_EQ(read.text, c.text);
+        EXPECT_FALSE(read.exact);
+    }
+    EXPECT_EQ(Utf8ToUtf16("\xC0", ByteOrder::LittleEndian), std::nullopt);
+}

@@ -1,0 +1,506 @@
+#include "inifile/SafeFile.h"
+
+#include "runtime/errors.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <random>
+#include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+#include <utility>
+
+namespace safefile {
+
+namespace {
+
+// A file descriptor, closed on every way out.
+class Fd {
+public:
+    explicit Fd(int fd = -1)
+        : m_fd(fd)
+    {
+    }
+    ~Fd() { reset(); }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+
+    int get() const { return m_fd; }
+    explicit operator bool() const { return m_fd >= 0; }
+    void reset(int fd = -1)
+    {
+        if (m_fd >= 0) {
+            const int saved = errno; // a failure being reported keeps its reason
+            ::close(m_fd);
+            errno = saved;
+        }
+        m_fd = fd;
+    }
+
+private:
+    int m_fd;
+};
+
+constexpr int openFlags = O_CLOEXEC | O_NOCTTY | O_NONBLOCK; // a FIFO must not block the open
+
+std::string reasonOf(int error)
+{
+    // The system's own English description, whatever the locale, in lower case.
+    const char* description = ::strerrordesc_np(error);
+    std::string reason = description != nullptr ? description : "error " + std::to_string(error);
+    if (!reason.empty() && reason[0] >= 'A' && reason[0] <= 'Z')
+        reason[0] = static_cast<char>(reason[0] - 'A' + 'a');
+    return reason;
+}
+
+[[noreturn]] void fail(const std::string& path, int error)
+{
+    ThrowIniWriteError(path, reasonOf(error));
+}
+
+[[noreturn]] void failNotRegular(const std::string& path)
+{
+    ThrowIniWriteError(path, "not a regular file");
+}
+
+bool hasWriteBit(mode_t mode)
+{
+    return (mode & (S_IWUSR | S_IWGRP | S_IWOTH)) != 0;
+}
+
+std::string folderOf(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string nameOf(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The file a path names, with symbolic links followed, one that points nowhere included.
+std::string resolveLinks(const std::string& path)
+{
+    std::string file = path;
+    for (int hop = 0; hop < 40; ++hop) {
+        std::string target(PATH_MAX, '\0');
+        const ssize_t length = ::readlink(file.c_str(), target.data(), target.size());
+        if (length < 0)
+            return file; // not a link, or nothing there
+        target.resize(static_cast<std::size_t>(length));
+        file = target.starts_with('/') ? target : folderOf(file) + "/" + target;
+    }
+    fail(path, ELOOP);
+}
+
+bool lock(int fd, int how)
+{
+    while (::flock(fd, how) != 0) {
+        if (errno != EINTR)
+            return false;
+    }
+    return true;
+}
+
+bool readAll(int fd, std::string& bytes)
+{
+    bytes.clear();
+    struct stat st {};
+    if (::fstat(fd, &st) != 0)
+        return false;
+    bytes.resize(static_cast<std::size_t>(st.st_size) + 1); // one more, to see the end even when the file grew
+    std::size_t filled = 0;
+    for (;;) {
+        if (filled == bytes.size())
+            bytes.resize(bytes.size() * 2 + 4096);
+        const ssize_t n = ::pread(fd, bytes.data() + filled, bytes.size() - filled, static_cast<off_t>(filled));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0) {
+            bytes.clear();
+            return false;
+        }
+        if (n == 0)
+            break;
+        filled += static_cast<std::size_t>(n);
+    }
+    bytes.resize(filled);
+    return true;
+}
+
+bool writeAt(int fd, std::string_view bytes, off_t offset)
+{
+    while (!bytes.empty()) {
+        const ssize_t n = ::pwrite(fd, bytes.data(), bytes.size(), offset);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            if (n == 0)
+                errno = EIO;
+            return false;
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+        offset += n;
+    }
+    return true;
+}
+
+bool writeContent(int fd, const Content& content)
+{
+    const auto at = [](std::size_t offset) { return static_cast<off_t>(offset); };
+    return writeAt(fd, content.before, 0) && writeAt(fd, content.inserted, at(content.before.size())) &&
+           writeAt(fd, content.after, at(content.before.size() + content.inserted.size()));
+}
+
+void checkSizeLimit(const std::string& path, std::size_t size)
+{
+    rlimit limit {};
+    if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY && size > limit.rlim_cur)
+        fail(path, EFBIG);
+}
+
+// Temporary names are short whatever the file's name, so that a file whose name is near the
+// length limit can still be written, and tell whose they are: "." + a hash of the file's name.
+std::string temporaryPrefix(const std::string& target)
+{
+    std::uint64_t hash = 14695981039346656037ull; // FNV-1a
+    for (const char c : nameOf(target)) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 1099511628211ull;
+    }
+    char text[24];
+    std::snprintf(text, sizeof text, ".%016llx-", static_cast<unsigned long long>(hash));
+    return text;
+}
+
+constexpr std::string_view temporarySuffix = ".tmp";
+
+std::string temporaryName(const std::string& target)
+{
+    static thread_local std::mt19937 random(std::random_device{}());
+    char number[16];
+    std::snprintf(number, sizeof number, "%08x", static_cast<unsigned>(random()));
+    return folderOf(target) + "/" + temporaryPrefix(target) + number + std::string(temporarySuffix);
+}
+
+// Removes what a writer that died left of its temporary files. Called with the file locked, so no
+// living writer of it has one.
+void removeLeftovers(const std::string& target)
+{
+    const std::string folder = folderOf(target);
+    const std::string prefix = temporaryPrefix(target);
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr)
+        return;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view name = entry->d_name;
+        if (name.starts_with(prefix) && name.ends_with(temporarySuffix))
+            ::unlinkat(::dirfd(dir), entry->d_name, 0);
+    }
+    ::closedir(dir);
+}
+
+// A new file beside the target that becomes the target at the end. It has no name until then
+// where the file system allows that, so that a crash leaves nothing behind; elsewhere it has a
+// temporary name, which the next write removes should we die before the rename.
+class NewFile {
+public:
+    NewFile(const std::string& target, mode_t mode)
+    {
+        m_fd.reset(::open(folderOf(target).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode));
+        if (m_fd || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL))
+            return;
+        for (int attempt = 0; attempt < 16 && !m_fd; ++attempt) {
+            m_name = temporaryName(target);
+            m_fd.reset(::open(m_name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
+            if (!m_fd && errno != EEXIST)
+                break;
+        }
+        if (!m_fd)
+            m_name.clear();
+    }
+    ~NewFile()
+    {
+        if (!m_name.empty()) {
+            const int saved = errno;
+            ::unlink(m_name.c_str());
+            errno = saved;
+        }
+    }
+    NewFile(const NewFile&) = delete;
+    NewFile& operator=(const NewFile&) = delete;
+
+    int fd() const { return m_fd.get(); }
+    explicit operator bool() const { return static_cast<bool>(m_fd); }
+
+    // Puts the file in the target's place.
+    bool replace(const std::string& target)
+    {
+        if (m_name.empty() && !giveName(temporaryName(target)))
+            return false;
+        if (::rename(m_name.c_str(), target.c_str()) != 0)
+            return false;
+        m_name.clear();
+        return true;
+    }
+
+    // Puts the file where none is; false with EEXIST when another writer was first.
+    bool create(const std::string& target)
+    {
+        if (m_name.empty())
+            return link(target);
+        if (::link(m_name.c_str(), target.c_str()) != 0)
+            return false;
+        ::unlink(m_name.c_str());
+        m_name.clear();
+        return true;
+    }
+
+private:
+    bool link(const std::string& name) const
+    {
+        // The superuser links the descriptor itself; everyone else through its /proc entry.
+        if (::linkat(m_fd.get(), "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0)
+            return true;
+        if (errno != ENOENT && errno != EPERM)
+            return false;
+        const std::string self = "/proc/self/fd/" + std::to_string(m_fd.get());
+        return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
+    }
+
+    bool giveName(const std::string& name)
+    {
+        if (!link(name))
+            return false;
+        m_name = name;
+        return true;
+    }
+
+    Fd m_fd;
+    std::string m_name;
+};
+
+// Gives the new file the old one's owner, group, mode and extended attributes (ACLs among them);
+// false when this user cannot.
+bool copyIdentity(int from, const struct stat& old, int to)
+{
+    struct stat mine {};
+    if (::fstat(to, &mine) != 0)
+        return false;
+    if ((mine.st_uid != old.st_uid || mine.st_gid != old.st_gid) && ::fchown(to, old.st_uid, old.st_gid) != 0)
+        return false;
+    if (::fchmod(to, old.st_mode & 07777) != 0) // after the owner: a change of owner clears set-id bits
+        return false;
+    const ssize_t listed = ::flistxattr(from, nullptr, 0);
+    if (listed < 0)
+        return errno == ENOTSUP; // none on this file system
+    std::string names(static_cast<std::size_t>(listed), '\0');
+    const ssize_t length = ::flistxattr(from, names.data(), names.size());
+    if (length < 0)
+        return false;
+    names.resize(static_cast<std::size_t>(length));
+    for (std::size_t at = 0; at < names.size(); at = names.find('\0', at) + 1) {
+        const char* name = names.c_str() + at;
+        const ssize_t size = ::fgetxattr(from, name, nullptr, 0);
+        if (size < 0)
+            return false;
+        std::string value(static_cast<std::size_t>(size), '\0');
+        const ssize_t got = ::fgetxattr(from, name, value.data(), value.size());
+        if (got < 0 || ::fsetxattr(to, name, value.data(), static_cast<std::size_t>(got), 0) != 0)
+            return false;
+    }
+    return true;
+}
+
+// Writes the content into a new file and renames it over the old one: true when done. False,
+// with nothing changed, where a new file could not keep the old one as it is.
+bool replace(const std::string& path, const std::string& target, int fd, const struct stat& old, const Content& content)
+{
+    if (old.st_nlink > 1)
+        return false; // a rename would part the names of a hard-linked file
+    struct stat folder {};
+    if (::stat(folderOf(target).c_str(), &folder) != 0)
+        fail(path, errno);
+    if (!hasWriteBit(folder.st_mode))
+        return false;
+    NewFile file(target, S_IRUSR | S_IWUSR);
+    if (!file) {
+        if (errno == EACCES || errno == EPERM || errno == EROFS)
+            return false;
+        fail(path, errno);
+    }
+    if (!copyIdentity(fd, old, file.fd()))
+        return false;
+    if (!writeContent(file.fd(), content) || ::fdatasync(file.fd()) != 0 || !file.replace(target))
+        fail(path, errno);
+    return true;
+}
+
+// The writing of an in-place rewrite from the first byte that changes, in the child: only calls
+// that are safe after a fork in a program with threads.
+int rewriteTail(int fd, std::string_view old, const Content& content, std::size_t from)
+{
+    const std::size_t size = content.size();
+    const auto at = [](std::size_t offset) { return static_cast<off_t>(offset); };
+    const std::size_t insertedAt = content.before.size();
+    if (writeAt(fd, content.before.substr(from), at(from)) && writeAt(fd, content.inserted, at(insertedAt)) &&
+        writeAt(fd, content.after, at(insertedAt + content.inserted.size())) &&
+        (size >= old.size() || ::ftruncate(fd, at(size)) == 0) && ::fdatasync(fd) == 0)
+        return 0;
+    const int error = errno != 0 ? errno : EIO;
+    writeAt(fd, old.substr(from), at(from)); // the old bytes back
+    ::ftruncate(fd, at(old.size()));
+    ::fdatasync(fd);
+    return error;
+}
+
+void rewriteInPlace(const std::string& path, int fd, std::string_view old, const Content& content)
+{
+    if (content.size() > old.size() && ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(content.size())) != 0 &&
+        errno != EOPNOTSUPP)
+        fail(path, errno);
+    const std::size_t unchanged = static_cast<std::size_t>(
+        std::mismatch(old.begin(), old.begin() + static_cast<std::ptrdiff_t>(std::min(old.size(), content.before.size())),
+                      content.before.begin())
+            .first -
+        old.begin());
+    // The child shares the open file, and with it the lock: readers and writers wait for it even
+    // after our death.
+    const pid_t child = ::fork();
+    if (child < 0)
+        fail(path, errno);
+    if (child == 0)
+        ::_exit(rewriteTail(fd, old, content, unchanged));
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0) {
+        if (errno != EINTR)
+            fail(path, errno);
+    }
+    if (!WIFEXITED(status))
+        ThrowIniWriteError(path, "the process that rewrote the file was stopped");
+    if (WEXITSTATUS(status) != 0)
+        fail(path, WEXITSTATUS(status));
+}
+
+// Creates the missing file whole; false when another writer created it meanwhile.
+bool create(const std::string& path, const std::string& target, const Content& content)
+{
+    struct stat folder {};
+    if (::stat(folderOf(target).c_str(), &folder) != 0)
+        fail(path, errno);
+    if (!S_ISDIR(folder.st_mode))
+        fail(path, ENOTDIR);
+    if (!hasWriteBit(folder.st_mode))
+        fail(path, EACCES);
+    checkSizeLimit(path, content.size());
+    // The mode any new file gets here: 0666 less the umask, or the folder's default ACL.
+    NewFile file(target, S_IRUSR | S_IWUSR | S_IRGRP | S_IWGRP | S_IROTH | S_IWOTH);
+    if (!file || !writeContent(file.fd(), content) || ::fdatasync(file.fd()) != 0)
+        fail(path, errno);
+    if (file.create(target))
+        return true;
+    if (errno == EEXIST)
+        return false;
+    fail(path, errno);
+}
+
+std::string& buffer()
+{
+    // Every operation reads its file afresh; a buffer kept between them spares a large file
+    // fresh memory each time.
+    thread_local std::string bytes;
+    return bytes;
+}
+
+} // namespace
+
+ReadResult Read(const std::string& path, std::string& bytes)
+{
+    bytes.clear();
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return errno == ENOENT ? ReadResult::Missing : ReadResult::Failed;
+    if (!S_ISREG(st.st_mode))
+        return ReadResult::Failed; // a FIFO could block, a device never end
+    const Fd fd(::open(path.c_str(), O_RDONLY | openFlags));
+    if (!fd)
+        return errno == ENOENT ? ReadResult::Missing : ReadResult::Failed;
+    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
+        return ReadResult::Failed;
+    lock(fd.get(), LOCK_SH); // without a lock (some network file systems) the read goes on
+    return readAll(fd.get(), bytes) ? ReadResult::Read : ReadResult::Failed;
+}
+
+void Update(const std::string& path, const Plan& plan)
+{
+    const std::string target = resolveLinks(path);
+    std::string& bytes = buffer();
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        struct stat st {};
+        if (::stat(target.c_str(), &st) != 0) {
+            if (errno != ENOENT)
+                fail(path, errno);
+            const auto content = plan({});
+            if (!content || create(path, target, *content))
+                return;
+            continue; // another writer created it first: plan again on what it wrote
+        }
+        if (!S_ISREG(st.st_mode))
+            failNotRegular(path);
+
+        // A file we may only read is still opened: writing the value it already holds succeeds.
+        int refusal = 0;
+        Fd fd(::open(target.c_str(), O_RDWR | openFlags));
+        if (!fd && (errno == EACCES || errno == EPERM || errno == EROFS || errno == ETXTBSY)) {
+            refusal = errno;
+            fd.reset(::open(target.c_str(), O_RDONLY | openFlags));
+        }
+        if (!fd) {
+            if (errno == ENOENT)
+                continue;
+            fail(path, errno);
+        }
+        if (!lock(fd.get(), LOCK_EX))
+            fail(path, errno);
+        // Another writer may have replaced the file while we waited for the lock.
+        struct stat locked {};
+        struct stat current {};
+        if (::fstat(fd.get(), &locked) != 0)
+            fail(path, errno);
+        if (::stat(target.c_str(), &current) != 0 || current.st_ino != locked.st_ino || current.st_dev != locked.st_dev)
+            continue;
+        if (!S_ISREG(locked.st_mode))
+            failNotRegular(path);
+        if (!readAll(fd.get(), bytes))
+            fail(path, errno);
+
+        const auto content = plan(bytes);
+        if (!content)
+            return;
+        if (refusal == 0 && !hasWriteBit(locked.st_mode))
+            refusal = EACCES;
+        if (refusal != 0)
+            fail(path, refusal);
+        checkSizeLimit(path, content->size());
+        removeLeftovers(target);
+        if (!replace(path, target, fd.get(), locked, *content))
+            rewriteInPlace(path, fd.get(), bytes, *content);
+        return;
+    }
+    ThrowIniWriteError(path, "another program keeps replacing the file");
+}
+
+} // namespace safefile

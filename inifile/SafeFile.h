@@ -1,0 +1,61 @@
+#pragma once
+
+// Reading and rewriting a whole file so that no reader, no other writer and no failure ever sees
+// or leaves it half-written. POSIX and Linux calls only; nothing here knows the INI format.
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace safefile {
+
+enum class ReadResult { Read, Missing, Failed };
+
+/// Reads a regular file whole into bytes (cleared first). Waits while a writer holds the file, so
+/// what it reads is whole. A FIFO, a device or a folder is never opened and reads as Failed, as
+/// does a file this user may not read.
+ReadResult Read(const std::string& path, std::string& bytes);
+
+/// A file's new content: the old bytes with one stretch replaced, or a whole new text in before.
+struct Content {
+    std::string_view before;
+    std::string_view inserted;
+    std::string_view after;
+
+    std::size_t size() const { return before.size() + inserted.size() + after.size(); }
+};
+
+/// Works out the new content from the current bytes (empty for a missing file); nothing when the
+/// file is to stay as it is. May be called more than once, when another writer got in between,
+/// and may throw to refuse the write. The views may point into the current bytes.
+using Plan = std::function<std::optional<Content>(std::string_view current)>;
+
+/// Rewrites the file with what plan returns, serialised with every other writer of the file,
+/// also in other processes: the file is locked for the whole read, plan and write, so no update
+/// is lost. A symbolic link is followed to the file it points to, and one that points nowhere
+/// creates that file.
+///
+/// The new content goes into a new file beside the old one, unnamed until it is complete (or,
+/// where the file system has no unnamed files, under a temporary name that the next write removes
+/// should this one die), with the old file's owner, group, mode and extended attributes (ACLs
+/// among them) before any byte of content; it reaches the disk (fdatasync) before it is renamed
+/// over the old one. A missing file is created so, with the mode a new file gets in its folder.
+///
+/// Where a new file could not keep the old one as it is, the old file is rewritten in place
+/// instead: when its folder takes no new file, when it has more than one name (hard links stay
+/// one file), and when this user cannot give a new file its owner, group or attributes. Room is
+/// made first, so a full disk or a size limit refuses the write before anything changes; the
+/// rewrite runs in a child process that finishes it even should this program be killed meanwhile,
+/// and readers wait for it; a failure part-way puts the old bytes back. Only a power cut during
+/// the rewrite can leave such a file torn.
+///
+/// Refused, with the file untouched, by EIniFileException "Unable to write to <path>: <reason>":
+/// a file this user may not write, or without any write permission bit (read-only, as on Windows;
+/// for the superuser too), unless plan leaves it as it is; a missing folder, or one that takes no
+/// new file where the file is missing; anything but a regular file; a size beyond the file-size
+/// limit; and every failure of the system, with its own reason ("no space left on device").
+void Update(const std::string& path, const Plan& plan);
+
+} // namespace safefile
