@@ -1,5 +1,6 @@
 // The INI layer on a file of 10,000 sections (about 1 MB): the section list against libinih
-// parsing the same file, and one key written into it against copying the file, in the same run.
+// parsing the same file, and one key written into it against copying the file and flushing the
+// copy to the disk, in the same run.
 
 #include "inih_peer.h"
 #include "ratio.h"
@@ -9,6 +10,8 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <fcntl.h>
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -66,11 +69,16 @@ void BM_WriteKey(benchmark::State& state)
         ini.WriteString("configuration 5000", "VGran", std::to_string(++round % 2)); // a real change each time
 }
 
+// The peer: the file copied and flushed to the disk, as every write of ours is before its rename.
 void BM_CopyFile(benchmark::State& state)
 {
     const fs::path copy = bigFile().folder / "copy.ini";
-    for (auto _ : state)
+    for (auto _ : state) {
         fs::copy_file(bigFile().path, copy, fs::copy_options::overwrite_existing);
+        const int fd = ::open(copy.c_str(), O_WRONLY | O_CLOEXEC);
+        ::fdatasync(fd);
+        ::close(fd);
+    }
 }
 
 } // namespace

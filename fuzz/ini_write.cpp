@@ -1,10 +1,13 @@
 // One write into a fuzzed INI file: the value reads back exactly, every other section and key
 // reads as before, and every line but the one written keeps its bytes.
-// Layout: three length bytes, then the section, key and value, then the file.
+// Layout: three length bytes, then the section, key and value, then the file. Bits 4 and 5 of the
+// first byte turn the file into UTF-16 (1 little-endian, 2 big-endian, each with its mark).
 
 #include "check.h"
 
 #include "inifile/IniText.h"
+
+#include "runtime/encoding.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -47,6 +50,24 @@ std::set<std::string> candidateKeys(std::string_view bytes)
     return keys;
 }
 
+// The file as UTF-16 with its mark: its text as it reads (UTF-8, or else code page 1251).
+std::string asUtf16(std::string_view bytes, ByteOrder order)
+{
+    const std::string text = IsValidUtf8(bytes) ? std::string(bytes) : Cp1251ToUtf8(bytes);
+    return (order == ByteOrder::LittleEndian ? "\xFF\xFE" : "\xFE\xFF") + *Utf8ToUtf16(text, order);
+}
+
+// A UTF-16 file's text, on which the line-by-line comparison is made.
+std::string textOf(std::string_view bytes)
+{
+    const ini::Encoding encoding = ini::DetectEncoding(bytes);
+    if (encoding == ini::Encoding::Utf16LittleEndian)
+        return Utf16ToUtf8(bytes.substr(2), ByteOrder::LittleEndian).text;
+    if (encoding == ini::Encoding::Utf16BigEndian)
+        return Utf16ToUtf8(bytes.substr(2), ByteOrder::BigEndian).text;
+    return std::string(bytes);
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -64,7 +85,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view section = take(data[0] % 16);
     const std::string_view key = take(data[1] % 16);
     const std::string_view value = take(data[2]);
-    const std::string_view before = input.substr(pos);
+    std::string file(input.substr(pos));
+    if (const int utf16 = (data[0] >> 4) & 3; utf16 == 1 || utf16 == 2)
+        file = asUtf16(file, utf16 == 1 ? ByteOrder::LittleEndian : ByteOrder::BigEndian);
+    const std::string_view before = file;
 
     if (!ini::CheckSectionName(section).empty() || !ini::CheckKeyName(key).empty())
         return 0;
@@ -97,16 +121,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     // A legacy file that lost its last bytes that are not UTF-8 goes over to UTF-8 as a whole;
     // otherwise all that differs lies within one line: the bytes replaced hold no line ending.
+    // A UTF-16 file keeps its encoding, and the same holds of its text.
     if (ini::DetectEncoding(before) == ini::Encoding::Cp1251 && ini::DetectEncoding(after) != ini::Encoding::Cp1251)
         return 0;
+    Check(ini::DetectEncoding(after) == ini::DetectEncoding(before) || before.empty(), "the encoding stays", input);
+    const std::string textBefore = textOf(before);
+    const std::string textAfter = textOf(after);
+    const std::string_view oldText = textBefore;
+    const std::string_view newText = textAfter;
     std::size_t prefix = 0;
-    while (prefix < before.size() && prefix < after.size() && before[prefix] == after[prefix])
+    while (prefix < oldText.size() && prefix < newText.size() && oldText[prefix] == newText[prefix])
         ++prefix;
     std::size_t suffix = 0;
-    while (suffix < before.size() - prefix && suffix < after.size() - prefix &&
-           before[before.size() - 1 - suffix] == after[after.size() - 1 - suffix])
+    while (suffix < oldText.size() - prefix && suffix < newText.size() - prefix &&
+           oldText[oldText.size() - 1 - suffix] == newText[newText.size() - 1 - suffix])
         ++suffix;
-    const std::string_view replaced = before.substr(prefix, before.size() - prefix - suffix);
+    const std::string_view replaced = oldText.substr(prefix, oldText.size() - prefix - suffix);
     Check(replaced.find_first_of("\r\n") == std::string_view::npos, "every other line keeps its bytes", input);
     return 0;
 }

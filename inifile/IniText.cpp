@@ -372,12 +372,21 @@ std::optional<Edit> planEdit(std::string_view bytes, Encoding encoding, std::str
     const auto keyName = queryName(key, encoding);
     if (!stored || !sectionText || !keyText || !sectionName || !keyName)
         return std::nullopt;
-    const std::string keyLine = *keyText + "=" + *stored;
+    // A key that starts with the bytes of a byte-order mark would, on the file's first line, be
+    // taken for the mark; a blank before it, which reading trims, keeps it a key.
+    const bool startsLikeAMark =
+        keyText->starts_with(bom) || keyText->starts_with(utf16LittleEndianBom) || keyText->starts_with(utf16BigEndianBom);
+    const std::string keyLine = (startsLikeAMark ? " " : "") + *keyText + "=" + *stored;
 
     // Keys before the first header form the nameless section, which every file has, if empty.
     const bool nameless = sectionName->empty();
-    if (bytes.empty() || bytes == bom)
-        return Edit{bytes.size(), 0, (nameless ? "" : "[" + *sectionText + "]\r\n") + keyLine + "\r\n"};
+    if (bytes.empty() || bytes == bom) {
+        std::string text;
+        if (!nameless)
+            text.append("[").append(*sectionText).append("]\r\n");
+        text.append(keyLine).append("\r\n");
+        return Edit{bytes.size(), 0, std::move(text)};
+    }
 
     Lines lines(bytes);
     const std::string_view eol = lines.lineEnding();
@@ -413,9 +422,8 @@ std::optional<Edit> planEdit(std::string_view bytes, Encoding encoding, std::str
             return Edit{*insertAfter, 0, std::string(eol) + keyLine};
         return Edit{*insertAfter, 0, keyLine + std::string(eol)};
     }
-    std::string appended;
-    if (bytes.back() != '\n' && bytes.back() != '\r')
-        appended = eol;
+    const bool lastLineEnded = bytes.back() == '\n' || bytes.back() == '\r';
+    std::string appended(lastLineEnded ? std::string_view() : eol);
     appended.append("[").append(*sectionText).append("]").append(eol).append(keyLine).append(eol);
     return Edit{bytes.size(), 0, std::move(appended)};
 }
@@ -440,7 +448,9 @@ std::optional<Edit> PlanWrite(std::string_view bytes, std::string_view section, 
             return std::nullopt;
         if (*edited == text.text)
             return Edit{};
-        return Edit{0, bytes.size(), std::string(bytes.substr(0, 2)) + *Utf8ToUtf16(*edited, byteOrderOf(encoding))};
+        std::string utf16(bytes.substr(0, 2)); // the mark
+        utf16.append(*Utf8ToUtf16(*edited, byteOrderOf(encoding)));
+        return Edit{0, bytes.size(), std::move(utf16)};
     }
     auto edit = planEdit(bytes, encoding, section, key, value);
     if (!edit || encoding != Encoding::Cp1251 || edit->changesNothing())

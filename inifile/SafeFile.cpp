@@ -188,14 +188,6 @@ std::string temporaryPrefix(const std::string& target)
 
 constexpr std::string_view temporarySuffix = ".tmp";
 
-std::string temporaryName(const std::string& target)
-{
-    static thread_local std::mt19937 random(std::random_device{}());
-    char number[16];
-    std::snprintf(number, sizeof number, "%08x", static_cast<unsigned>(random()));
-    return folderOf(target) + "/" + temporaryPrefix(target) + number + std::string(temporarySuffix);
-}
-
 // Removes what a writer that died left of its temporary files. Called with the file locked, so no
 // living writer of it has one.
 void removeLeftovers(const std::string& target)
@@ -224,7 +216,7 @@ public:
         if (m_fd || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL))
             return;
         for (int attempt = 0; attempt < 16 && !m_fd; ++attempt) {
-            m_name = temporaryName(target);
+            m_name = TemporaryName(target);
             m_fd.reset(::open(m_name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
             if (!m_fd && errno != EEXIST)
                 break;
@@ -249,7 +241,7 @@ public:
     // Puts the file in the target's place.
     bool replace(const std::string& target)
     {
-        if (m_name.empty() && !giveName(temporaryName(target)))
+        if (m_name.empty() && !giveName(TemporaryName(target)))
             return false;
         if (::rename(m_name.c_str(), target.c_str()) != 0)
             return false;
@@ -447,8 +439,14 @@ ReadResult Read(const std::string& path, std::string& bytes)
 void Update(const std::string& path, const Plan& plan)
 {
     const std::string target = resolveLinks(path);
+    // Writers wait for each other on the folder, which outlives every replacement of the file: a
+    // lock on the file alone would send a waiting writer back to the start each time another one
+    // replaced it. The file's own lock, below, is what readers wait on.
+    const Fd folder(::open(folderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder)
+        lock(folder.get(), LOCK_EX); // where it cannot be had, the file's lock still serialises
     std::string& bytes = buffer();
-    for (int attempt = 0; attempt < 100; ++attempt) {
+    for (int attempt = 0; attempt < 1000; ++attempt) {
         struct stat st {};
         if (::stat(target.c_str(), &st) != 0) {
             if (errno != ENOENT)
@@ -501,6 +499,14 @@ void Update(const std::string& path, const Plan& plan)
         return;
     }
     ThrowIniWriteError(path, "another program keeps replacing the file");
+}
+
+std::string TemporaryName(const std::string& path)
+{
+    static thread_local std::mt19937 random(std::random_device{}());
+    char number[16];
+    std::snprintf(number, sizeof number, "%08x", static_cast<unsigned>(random()));
+    return folderOf(path) + "/" + temporaryPrefix(path) + number + std::string(temporarySuffix);
 }
 
 } // namespace safefile

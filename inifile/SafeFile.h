@@ -58,4 +58,9 @@ using Plan = std::function<std::optional<Content>(std::string_view current)>;
 /// limit; and every failure of the system, with its own reason ("no space left on device").
 void Update(const std::string& path, const Plan& plan);
 
+/// The name of a temporary file of the file at path, beside it: "." and a hash of its name, then a
+/// random number and ".tmp", short whatever the file's name. Update removes those of a writer
+/// that died.
+std::string TemporaryName(const std::string& path);
+
 } // namespace safefile

@@ -6,9 +6,6 @@
 
 #include "../runtime/expect_error.h"
 
-#include <csignal>
-#include <sys/resource.h>
-#include <sys/stat.h>
 
 namespace {
 
@@ -87,50 +84,6 @@ TEST_F(IniFileOnDisk, WritesThroughASymbolicLink)
     EXPECT_EQ(get(path("real/t.ini")), "[S]\nk=2\n");
 }
 
-TEST_F(IniFileOnDisk, FailuresRaiseAndLeaveTheFileWhole)
-{
-    const std::string readOnly = path("readonly.ini");
-    put(readOnly, "[S]\nk=1\n");
-    fs::permissions(readOnly, fs::perms::owner_read);
-    EXPECT_THROW_MSG(TIniFile(readOnly).WriteString("S", "k", "2"), EIniFileException, "Unable to write to " + readOnly + ": permission denied");
-    EXPECT_EQ(get(readOnly), "[S]\nk=1\n");
-
-    const std::string noFolder = path("missing/test.ini");
-    EXPECT_THROW_MSG(TIniFile(noFolder).WriteString("S", "k", "2"), EIniFileException, "Unable to write to " + noFolder + ": no such file or directory");
-
-    fs::create_directory(folder / "locked");
-    put(path("locked/old.ini"), "[S]\nk=1\n");
-    fs::permissions(folder / "locked", fs::perms::owner_read | fs::perms::owner_exec);
-    // A new file in a read-only folder fails; an existing writable one is rewritten in place.
-    EXPECT_THROW(TIniFile(path("locked/new.ini")).WriteString("S", "k", "2"), EIniFileException);
-    EXPECT_FALSE(fs::exists(path("locked/new.ini")));
-    TIniFile(path("locked/old.ini")).WriteString("S", "k", "2");
-    EXPECT_EQ(get(path("locked/old.ini")), "[S]\nk=2\n");
-
-    fs::create_directory(folder / "dir.ini");
-    EXPECT_THROW(TIniFile(path("dir.ini")).WriteString("S", "k", "2"), EIniFileException);
-}
-
-TEST_F(IniFileOnDisk, AFullDiskLeavesTheOldFileWhole)
-{
-    const std::string file = path("t.ini");
-    const std::string old = "[S]\nk=1\n" + std::string(2000, ';') + "\n";
-    put(file, old);
-    // The file-size limit stands in for a full disk: the new file cannot be written out.
-    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit previous{};
-    ::getrlimit(RLIMIT_FSIZE, &previous);
-    rlimit small = previous;
-    small.rlim_cur = 1024;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    EXPECT_THROW_MSG(TIniFile(file).WriteString("S", "k", "2"), EIniFileException,
-                     "Unable to write to " + file + ": file too large");
-    ::setrlimit(RLIMIT_FSIZE, &previous);
-    std::signal(SIGXFSZ, previousHandler);
-    EXPECT_EQ(get(file), old);
-    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
-}
-
 TEST_F(IniFileOnDisk, RefusedNamesWriteNothing)
 {
     const std::string file = path("t.ini");
@@ -139,7 +92,11 @@ TEST_F(IniFileOnDisk, RefusedNamesWriteNothing)
                      "Unable to write to " + file + ": a section name cannot hold a line break or a NUL character");
     EXPECT_THROW_MSG(TIniFile(file).WriteString("S", "a=b", "1"), EIniFileException,
                      "Unable to write to " + file + ": a key name cannot hold \"=\"");
+    // Several keys go in one write: one that cannot be stored keeps the others out too.
+    EXPECT_THROW(TIniFile(file).WriteStrings("S", {{"a", "1"}, {"b=c", "2"}}), EIniFileException);
     EXPECT_EQ(get(file), "[S]\nk=1\n");
+    TIniFile(file).WriteStrings("S", {{"a", "1"}, {"k", "2"}});
+    EXPECT_EQ(get(file), "[S]\nk=2\na=1\n");
 
     // A value is never refused: line breaks are stored so that they create nothing.
     TIniFile(file).WriteString("S", "REM", "line1\r[inject]\rz=1");

@@ -128,6 +128,8 @@ INSTANTIATE_TEST_SUITE_P(
         WriteCase{"NamelessSectionAfterTheByteOrderMark", "\xEF\xBB\xBF[a]\n", "", "j", "2", "\xEF\xBB\xBFj=2\n[a]\n"},
         WriteCase{"NamelessSectionOfANewFile", "", "", "j", "2", "j=2\r\n"},
         WriteCase{"NotIntoAnEmptyHeader", "[]\nj=1\n", "", "j", "2", "j=2\n[]\nj=1\n"},
+        WriteCase{"KeyLikeAByteOrderMark", "", "", "\xEF\xBB\xBFk", "1", " \xEF\xBB\xBFk=1\r\n"},
+        WriteCase{"KeyLikeAUtf16MarkInALegacyFile", "[\xE4]\n", "", "яю", "1", " \xFF\xFE=1\n[\xE4]\n"},
         WriteCase{"SectionNameWithBrackets", "", "Test [2]", "K", "V", "[Test [2]]\r\nK=V\r\n"},
         WriteCase{"Utf16KeepsItsMarkAndLineEnds", "\xFF\xFE[\0S\0]\0\n\0"s, "S", "k", "я",
                   "\xFF\xFE[\0S\0]\0\n\0k\0=\0\x4F\x04\n\0"s},
