@@ -86,7 +86,8 @@ std::string TApplication::Title() const
 void TApplication::Initialize()
 {
     QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"));
-    QApplication::setApplicationDisplayName(QString::fromStdString(Title()));
+    // No display name: Qt would add it to every window's caption. The error box names the title
+    // itself.
     SetExceptionHandler(ShowException);
     LocaleWatcher::readSeparator();
     qApp->installEventFilter(new LocaleWatcher(qApp));

@@ -1,7 +1,8 @@
 #pragma once
 
-/// Steps 3 to 5 of the start-up: the main window Form1 (its creation runs FormCreate), then the
-/// configuration dialog fConf and the About window fAbout, both hidden.
+/// Creates the three forms, in this order, after the application object and its help file name
+/// are set up: the main window Form1 (its creation runs FormCreate), then the configuration
+/// dialog fConf and the About window fAbout, both hidden.
 void CreateForms();
 
 /// Destroys the three forms, as the application object does at the end of the run.

@@ -48,7 +48,7 @@ QCheckBox* checkBox(QWidget* parent, const char* caption, int left, int top, int
 QPushButton* button(QWidget* parent, const char* caption, int left, int top, int width, int height)
 {
     auto* b = place(new QPushButton(QString::fromUtf8(caption), parent), left, top, width, height);
-    b->setAutoDefault(false);
+    b->setAutoDefault(true); // Enter presses the focused button, as on Windows; no window has a default one
     return b;
 }
 
@@ -133,7 +133,7 @@ void TForm1::createControls(QWidget* client)
     CBox_IntOnly = checkBox(client, "флаг ввода только целых чисел", 8, 88, 193, 17);
     CBox_PositiveOnly = checkBox(client, "флаг ввода чисел только больше нуля", 8, 104, 225, 17);
     ButColor = place(new TBitBtn(client), 310, 195, 115, 25);
-    ButColor->setAutoDefault(false);
+    ButColor->setAutoDefault(true);
     ButColor->setFont(FormFont());
     CBox_NotExp = checkBox(client, "флаг ввода чисел в экспоненциальной форме", 8, 120, 257, 17);
     Edit2_VGran = edit(client, "3000", 286, 252, 43, 21);

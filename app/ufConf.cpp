@@ -51,6 +51,7 @@ TfConf::TfConf()
     ComboBox_ConfName->setGeometry(104, 0, 145, ComboBox_ConfName->sizeHint().height());
     MemoREM = new QPlainTextEdit(this);
     MemoREM->setGeometry(0, 24, 353, 185);
+    MemoREM->setTabChangesFocus(true); // Tab moves on to OK, as in any dialog; a remark holds no tabs
     Button1 = new QPushButton(QStringLiteral("OK"), this);
     Button1->setGeometry(120, 216, 121, 25);
     Button1->setAutoDefault(false);
@@ -107,9 +108,25 @@ void TfConf::LoadREM()
     MemoREM->setPlainText(remarkForMemo(TINIFile_2(ConfFileName()).ReadString(name, "REM", "")));
 }
 
+namespace {
+
+std::string& confFolder()
+{
+    static std::string folder;
+    return folder;
+}
+
+} // namespace
+
 std::string ConfFileName()
 {
-    return QCoreApplication::applicationDirPath().toStdString() + "/test.ini";
+    const std::string& folder = confFolder();
+    return (folder.empty() ? QCoreApplication::applicationDirPath().toStdString() : folder) + "/test.ini";
+}
+
+std::string SetConfFolder(std::string folder)
+{
+    return std::exchange(confFolder(), std::move(folder));
 }
 
 void ConfSave()

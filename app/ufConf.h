@@ -36,6 +36,10 @@ extern TfConf* fConf;
 /// The configuration file: "test.ini" in the folder of the running program, built anew each time.
 std::string ConfFileName();
 
+/// Puts the configuration file in another folder, for a test; the empty folder is the program's.
+/// Returns the previous one.
+std::string SetConfFolder(std::string folder);
+
 /// Shows the dialog captioned "Запись конфигурации"; on OK writes the panel's eleven keys into the
 /// section named in the combo box.
 void ConfSave();

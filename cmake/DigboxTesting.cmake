@@ -3,6 +3,8 @@ set(DIGBOX_TEST_ENVIRONMENT
     QT_QPA_PLATFORM=offscreen
     LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0
     UBSAN_OPTIONS=print_stacktrace=1)
+# No test may wait for ever: one that hangs (a dialog nobody closes) fails after this many seconds.
+set(DIGBOX_TEST_TIMEOUT 120)
 
 # Builds one test program and registers it with ctest under the same name.
 function(digbox_add_test name)
@@ -10,5 +12,6 @@ function(digbox_add_test name)
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE ${ARG_LIBRARIES})
     add_test(NAME ${name} COMMAND ${name})
-    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${DIGBOX_TEST_ENVIRONMENT};${ARG_ENVIRONMENT}")
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${DIGBOX_TEST_ENVIRONMENT};${ARG_ENVIRONMENT}"
+                                            TIMEOUT ${DIGBOX_TEST_TIMEOUT})
 endfunction()

@@ -1,9 +1,12 @@
 #include "component/Digbox.h"
 
-#include "runtime/errors.h"
 #include "runtime/numbertext.h"
 
+#include <QtGui/QContextMenuEvent>
+#include <QtWidgets/QMenu>
+
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -65,27 +68,33 @@ TDigbox::TDigbox(QWidget* owner)
 Variant TDigbox::Numb()
 {
     // Each step reads the text afresh: a repair made by an earlier step, and whatever the nested
-    // change handling did after it, is what the next step sees.
-    try {
-        if (IntOnly()) {
-            const std::string text = Text();
-            if (text.find('E') != std::string::npos) {
-                // ERangeError and EInvalidOp are not ours to repair: they leave the text alone.
-                const std::int32_t rounded = RoundToInt32(StrToFloat(text));
-                if (text.find("E-") != std::string::npos)
-                    SetText(IntToStr(rounded));
-            } else {
-                StrToInt(text);
-            }
+    // change handling did after it, is what the next step sees. Only a conversion error or an
+    // overflow of the field's own parse is repaired; every error of a repair's change handling,
+    // the owner's handlers included, goes on to the caller.
+    if (IntOnly()) {
+        const std::string text = Text();
+        if (text.find('E') != std::string::npos) {
+            const FloatParseResult parsed = TryStrToFloat(text, DecimalSeparator());
+            if (parsed.status != FloatParseStatus::Ok)
+                return repair();
+            // ERangeError and EInvalidOp are not ours to repair: they leave the text alone.
+            const std::int32_t rounded = RoundToInt32(parsed.value);
+            if (text.find("E-") != std::string::npos)
+                SetText(IntToStr(rounded));
+        } else if (!TryStrToInt(text)) {
+            return repair();
         }
-        if (PositiveOnly() && Text().starts_with('-')) {
-            SetText("0");
-            return resetValue;
-        }
-        return Variant(StrToFloat(Text()));
-    } catch (const EConvertError&) {
-    } catch (const EOverflow&) {
     }
+    if (PositiveOnly() && Text().starts_with('-'))
+        return repair();
+    const FloatParseResult parsed = TryStrToFloat(Text(), DecimalSeparator());
+    if (parsed.status != FloatParseStatus::Ok)
+        return repair();
+    return Variant(parsed.value);
+}
+
+Variant TDigbox::repair()
+{
     SetText("0");
     return resetValue;
 }
@@ -142,6 +151,32 @@ void TDigbox::Change()
     TEdit::Change();
     if (rangeError)
         std::rethrow_exception(rangeError);
+}
+
+void TDigbox::contextMenuEvent(QContextMenuEvent* event)
+{
+    QMenu* menu = createStandardContextMenu();
+    // Qt names each entry's standard key after a tab; the entries are told apart by that key.
+    const std::pair<QKeySequence::StandardKey, QKeySequence> working[] = {
+        {QKeySequence::Cut, QKeySequence(Qt::SHIFT | Qt::Key_Delete)},
+        {QKeySequence::Copy, QKeySequence(Qt::CTRL | Qt::Key_Insert)},
+        {QKeySequence::Paste, QKeySequence(Qt::SHIFT | Qt::Key_Insert)},
+    };
+    for (QAction* action : menu->actions()) {
+        QString text = action->text();
+        const qsizetype tab = text.indexOf(u'\t');
+        if (tab < 0)
+            continue;
+        const QString shown = text.mid(tab + 1);
+        text.truncate(tab); // Ctrl with a letter reaches the filter, which swallows it
+        for (const auto& [standard, keys] : working) {
+            if (shown == QKeySequence(standard).toString(QKeySequence::NativeText))
+                text += u'\t' + keys.toString(QKeySequence::NativeText);
+        }
+        action->setText(text);
+    }
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
 }
 
 void TDigbox::setFlag(std::uint8_t bit, bool on)

@@ -69,7 +69,8 @@ public:
     /// 3. Otherwise the result is the text as a float, a Double.
     /// A text that does not read, or is too large for a double, is replaced by "0" and the result
     /// is 0 as a Byte. Throws ERangeError (IntOnly, a rounded value beyond 32 bits) or EInvalidOp
-    /// (beyond 64 bits), leaving the text as it was.
+    /// (beyond 64 bits), leaving the text as it was. An error of a repair's change handling (the
+    /// owner's OnChange or OnRangeOut among it) reaches the caller as it is.
     Variant Numb();
     /// Writes the value as integer text with IntOnly (throws EVariantOverflowError or EInvalidOp
     /// for a double that does not round into 32 bits), else as float text; the text is untouched
@@ -113,11 +114,15 @@ signals:
 protected:
     void KeyPress(char& key) override;
     void Change() override;
+    /// Qt's menu of the edit, with no shortcut that the filter swallows: Cut, Copy and Paste name
+    /// Shift+Del, Ctrl+Ins and Shift+Ins, which work; Undo, Redo and Select All name none.
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     bool flag(std::uint8_t bit) const { return (FFlags & bit) != 0; }
     void setFlag(std::uint8_t bit, bool on);
     void setGranError(bool error);
+    Variant repair(); // the text becomes "0", the result 0 as a Byte
 
     std::uint8_t FFlags = 0;
     TColor FNormColor;

@@ -160,7 +160,8 @@ void TEdit::keyPressEvent(QKeyEvent* event)
     for (char32_t c : *typed) {
         const char original = toSingleByte(c);
         char key = original;
-        KeyPress(key);
+        if (!runKeyPress(key))
+            return;
         if (key == 0)
             continue;
         // A key left as it was typed gets Qt's own handling of the event (copy for Ctrl+C,
@@ -213,13 +214,27 @@ void TEdit::inputMethodEvent(QInputMethodEvent* event)
     QString filtered;
     for (char32_t c : committed.toUcs4()) {
         char key = toSingleByte(c);
-        KeyPress(key);
+        if (!runKeyPress(key))
+            break;
         if (static_cast<unsigned char>(key) >= 0x20 && key != 0x7F)
             filtered += QChar(static_cast<char16_t>(Cp1251ToUnicode(static_cast<unsigned char>(key))));
     }
     QInputMethodEvent replaced(event->preeditString(), event->attributes());
     replaced.setCommitString(filtered, event->replacementStart(), event->replacementLength());
     QLineEdit::inputMethodEvent(&replaced);
+}
+
+bool TEdit::runKeyPress(char& key)
+{
+    // Called from inside Qt's handling of the event: an error must not unwind through it. It
+    // ends the keystroke, as it would have ended the key's handler, and waits until Qt is done.
+    try {
+        KeyPress(key);
+        return true;
+    } catch (...) {
+        m_heldErrors.push_back(std::current_exception());
+        return false;
+    }
 }
 
 void TEdit::onTextChanged()

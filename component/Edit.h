@@ -30,7 +30,9 @@ using TKeyPressEvent = std::function<void(QObject* sender, char& key)>;
 /// written by program. A write through SetText runs it before SetText returns, in our own frames,
 /// so its errors reach the writer. A change that Qt makes runs it inside Qt's frames; an error
 /// there is held until Qt's handling of the event has returned and then handed to
-/// HandleException.
+/// HandleException. So is an error of KeyPress, which also drops the key and the characters
+/// typed with it. No error of either hook, or of the owner's handlers they call, ever unwinds
+/// through Qt.
 class TEdit : public QLineEdit {
     Q_OBJECT
 
@@ -75,6 +77,7 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
+    bool runKeyPress(char& key); // false when KeyPress threw: the error is held, the key is dropped
     void onTextChanged();
     void perform(char key); // the edit's action for a control code
     void deliverHeldErrors();

@@ -12,8 +12,11 @@
 
 #include "runtime/numbertext.h"
 
+#include <QtCore/QTimer>
 #include <QtTest/QTest>
+#include <QtWidgets/QApplication>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -60,6 +63,22 @@ public:
     std::vector<TColor> presets;
     std::optional<TColor> nextColour; // what the colour dialog answers; nothing is a cancel
 };
+
+// Acts on the modal window that the next step opens, once it is shown, as a person would. Whatever
+// act does, a failed check included, every modal window still open afterwards is closed, so that
+// the step returns and the test goes on instead of waiting for a person.
+inline void whenModal(std::function<void()> act)
+{
+    QTimer::singleShot(0, [act] {
+        act();
+        for (int i = 0; i < 8; ++i) {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal)
+                break;
+            modal->close();
+        }
+    });
+}
 
 // Types into the field as a keyboard does.
 inline void typeIntoField(const QString& keys)

@@ -9,6 +9,8 @@
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QTimer>
 #include <QtGui/QFontInfo>
+#include <QtGui/QGuiApplication>
+#include <QtTest/QSignalSpy>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QColorDialog>
 #include <QtWidgets/QMessageBox>
@@ -16,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 
 namespace {
 
@@ -117,6 +120,44 @@ private slots:
             w = w->nextInFocusChain();
         } while (w != Form1->Button1);
         QCOMPARE(chain, expected);
+    }
+
+    void enterPressesTheFocusedButton_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<int>("key");
+        for (const QString button : {"Button1", "Button2", "Button3", "Button4", "ButColor"}) {
+            QTest::addRow("%s, Enter", qPrintable(button)) << button << int(Qt::Key_Return);
+            QTest::addRow("%s, keypad Enter", qPrintable(button)) << button << int(Qt::Key_Enter);
+        }
+    }
+
+    void enterPressesTheFocusedButton()
+    {
+        QFETCH(QString, button);
+        QFETCH(int, key);
+        TestBench bench;
+        const std::map<QString, QPushButton*> buttons{{"Button1", Form1->Button1}, {"Button2", Form1->Button2},
+                                                      {"Button3", Form1->Button3}, {"Button4", Form1->Button4},
+                                                      {"ButColor", Form1->ButColor}};
+        QPushButton* target = buttons.at(button);
+        QSignalSpy clicks(target, &QPushButton::clicked);
+        target->setFocus();
+        const Qt::KeyboardModifiers modifiers = key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier;
+        QTest::keyClick(target, Qt::Key(key), modifiers);
+        QCOMPARE(clicks.count(), 1);
+        // The focus alone makes no button the default: Enter in an edit box presses nothing.
+        QSignalSpy applies(Form1->Button2, &QPushButton::clicked);
+        QTest::keyClick(Form1->Edit_VGran, Qt::Key_Return);
+        QCOMPARE(applies.count(), 0);
+    }
+
+    void captionsAreExactlyTheWindowsOwn()
+    {
+        TestBench bench;
+        // A display name would be added to every caption by the window system's Qt plugin.
+        QCOMPARE(QGuiApplication::applicationDisplayName(), QCoreApplication::applicationName());
+        QCOMPARE(Form1->windowTitle(), "Тест компонента Digbox");
     }
 
     void labelsNameTheirEditBoxes()
@@ -267,7 +308,7 @@ private slots:
     {
         TestBench bench;
         TColorDialog::SetHook({});
-        QTimer::singleShot(0, [] {
+        whenModal([] {
             auto* dialog = qobject_cast<QColorDialog*>(QApplication::activeModalWidget());
             QVERIFY(dialog);
             QCOMPARE(dialog->currentColor(), QColor(Qt::black));
@@ -486,7 +527,7 @@ private slots:
         QString seenText;
         QMessageBox::Icon seenIcon = QMessageBox::NoIcon;
         int seenButtons = 0;
-        QTimer::singleShot(0, [&] {
+        whenModal([&] {
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
             QVERIFY(box);
             seenText = box->text();

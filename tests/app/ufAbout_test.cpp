@@ -14,7 +14,7 @@ private slots:
         TestBench bench;
         for (int round = 0; round < 2; ++round) {
             bool shownModally = false;
-            QTimer::singleShot(0, [&] {
+            whenModal([&] {
                 shownModally = QApplication::activeModalWidget() == fAbout;
                 QVERIFY(!Form1->isEnabled() || QApplication::activeModalWidget() == fAbout);
                 fAbout->close();

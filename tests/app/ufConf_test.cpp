@@ -4,6 +4,7 @@
 #include "inifile/INIFiles_2.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QTemporaryDir>
 #include <QtCore/QTimer>
 #include <QtWidgets/QApplication>
 
@@ -30,7 +31,7 @@ void writeBytes(const std::string& file, const std::string& bytes)
 // Acts in the dialog once its own showing is done, as a person would.
 void whenShown(std::function<void(TfConf&)> act)
 {
-    QTimer::singleShot(0, [act] {
+    whenModal([act] {
         QVERIFY(fConf->isVisible());
         act(*fConf);
     });
@@ -70,7 +71,13 @@ class tst_TfConf : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { Application.Initialize(); }
+    void initTestCase()
+    {
+        Application.Initialize();
+        QVERIFY(m_folder.isValid());
+        SetConfFolder(m_folder.path().toStdString());
+    }
+    void cleanupTestCase() { SetConfFolder({}); }
     void init() { fs::remove(ConfFileName()); }
     void cleanup()
     {
@@ -323,6 +330,23 @@ private slots:
         QVERIFY(bench.messages[0].text.startsWith("Unable to write to " + QString::fromStdString(ConfFileName()) + ": "));
     }
 
+    void tabInTheRemarkMovesOnToOk()
+    {
+        TestBench bench;
+        bool movedOn = false;
+        QString remark;
+        whenShown([&](TfConf& dialog) {
+            dialog.MemoREM->setFocus();
+            QTest::keyClick(dialog.MemoREM, Qt::Key_Tab);
+            movedOn = dialog.focusWidget() == dialog.Button1;
+            remark = dialog.MemoREM->toPlainText();
+            pressOk(dialog);
+        });
+        Form1->mmConfSave->trigger();
+        QVERIFY(movedOn);
+        QCOMPARE(remark, "");
+    }
+
     void nameWithBracketsSavesAndLoads()
     {
         TestBench bench;
@@ -369,6 +393,9 @@ private slots:
         QVERIFY(!fs::exists(ConfFileName()));
         QCOMPARE(bench.messages.size(), 1u);
     }
+
+private:
+    QTemporaryDir m_folder;
 };
 
 QTEST_MAIN(tst_TfConf)

@@ -7,12 +7,18 @@
 
 #include "fixtures.h"
 
+#include <QtCore/QMimeData>
 #include <QtGui/QAccessible>
+#include <QtGui/QInputMethodEvent>
 #include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QMenu>
 
+#include <algorithm>
+#include <memory>
 #include <stdexcept>
 
 Q_DECLARE_METATYPE(Variant::Type)
@@ -546,6 +552,109 @@ private slots:
         QCOMPARE(f.changeTexts(), std::vector<std::string>{"7"});
         QVERIFY(!f.box.GranError()); // the warning was not entered
         QCOMPARE(f.box.FontColor(), clWindowText);
+    }
+
+    void anOwnersErrorDuringARepairReachesTheReader()
+    {
+        Field f;
+        f.plant("abc");
+        f.box.OnChange = [](QObject*) { ThrowInvalidFloat("from OnChange"); };
+        QVERIFY_THROWS_EXCEPTION(EConvertError, f.box.Numb());
+        QCOMPARE(f.box.Text(), "0"); // the repair was made; the owner's error is not one to repair
+    }
+
+    void noErrorOfAHookUnwindsThroughQt_data()
+    {
+        QTest::addColumn<QString>("hook");
+        QTest::addColumn<QString>("path");
+        for (const QString hook : {"OnKeyPress", "OnChange", "OnRangeOut"}) {
+            for (const QString path : {"typed", "input method", "paste", "drop", "context-menu undo", "program write"}) {
+                if (hook == "OnKeyPress" && path != "typed" && path != "input method")
+                    continue; // only typed characters pass the key hook
+                QTest::addRow("%s, %s", qPrintable(hook), qPrintable(path)) << hook << path;
+            }
+        }
+    }
+
+    void noErrorOfAHookUnwindsThroughQt()
+    {
+        QFETCH(QString, hook);
+        QFETCH(QString, path);
+        Field f;
+        f.box.SetGranControl(true); // bounds 0..0: the 5 below is out of range
+        f.box.SetText("12");
+        typeKeys(&f.box, "3"); // a step for the undo below
+        const auto fail = [hook](QObject*) { throw std::runtime_error(hook.toStdString()); };
+        if (hook == "OnKeyPress")
+            f.box.OnKeyPress = [fail](QObject* sender, char&) { fail(sender); };
+        else if (hook == "OnChange")
+            f.box.OnChange = fail;
+        else
+            f.box.OnRangeOut = fail;
+
+        QMimeData dropped;
+        dropped.setText("5");
+        if (path == "typed") {
+            typeKeys(&f.box, "5");
+        } else if (path == "input method") {
+            QInputMethodEvent commit;
+            commit.setCommitString("5");
+            QApplication::sendEvent(&f.box, &commit);
+        } else if (path == "paste") {
+            QGuiApplication::clipboard()->setText("5");
+            QTest::keyClick(&f.box, Qt::Key_Insert, Qt::ShiftModifier);
+        } else if (path == "drop") {
+            // Into the field's own event handling, where its window delivers a drop: sent through
+            // the application, a drop that no drag started does not reach the field.
+            QDropEvent drop(QPointF(2, 2), Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
+            static_cast<QObject&>(f.box).event(&drop);
+        } else if (path == "context-menu undo") {
+            const std::unique_ptr<QMenu> menu(f.box.createStandardContextMenu());
+            const auto actions = menu->actions();
+            const auto undo = std::find_if(actions.begin(), actions.end(),
+                                           [](QAction* a) { return a->text().startsWith("&Undo"); });
+            QVERIFY(undo != actions.end());
+            (*undo)->trigger();
+        } else {
+            // A program write hands the error to the writer, in our own frames.
+            QVERIFY_THROWS_EXCEPTION(std::runtime_error, f.box.SetText("5"));
+            QVERIFY(m_handled.isEmpty());
+            return;
+        }
+        QCOMPARE(m_handled, QStringList{hook});
+        // A key handler's error drops the key; any other error comes after the change was made.
+        QCOMPARE(f.box.Text(), hook == "OnKeyPress" ? "123" : path == "context-menu undo" ? "12" : path == "drop" ? "5123" : "1235");
+    }
+
+    void contextMenuShowsOnlyShortcutsThatWork()
+    {
+        Field f;
+        f.box.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f.box));
+        QContextMenuEvent request(QContextMenuEvent::Keyboard, QPoint(2, 2), f.box.mapToGlobal(QPoint(2, 2)));
+        QApplication::sendEvent(&f.box, &request);
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        QVERIFY(menu);
+        QStringList entries;
+        for (const QAction* action : menu->actions()) {
+            if (!action->isSeparator())
+                entries << action->text();
+        }
+        menu->close();
+        QCOMPARE(entries, (QStringList{"&Undo", "&Redo", "Cu&t\tShift+Del", "&Copy\tCtrl+Ins", "&Paste\tShift+Ins",
+                                       "Delete", "Select All"}));
+
+        // And each key shown does what its entry does.
+        f.box.SetText("12");
+        f.box.selectAll();
+        QTest::keyClick(&f.box, Qt::Key_Insert, Qt::ControlModifier);
+        QCOMPARE(QGuiApplication::clipboard()->text(), "12");
+        QTest::keyClick(&f.box, Qt::Key_Delete, Qt::ShiftModifier);
+        QCOMPARE(f.box.Text(), "0"); // cut to nothing, which the field repairs
+        QCOMPARE(QGuiApplication::clipboard()->text(), "12");
+        f.box.selectAll();
+        QTest::keyClick(&f.box, Qt::Key_Insert, Qt::ShiftModifier);
+        QCOMPARE(f.box.Text(), "12");
     }
 
     void warningStaysWhileControlIsOff()

@@ -221,9 +221,10 @@ TEST(BadFiles, ReadWithoutCrashingAndWriteKeepsTheRest)
     EXPECT_TRUE(written->starts_with(garbage));
     EXPECT_EQ(ini::FindValue(*written, "S", "k"), "v");
 
-    const std::string longLine = "[S]\nk=" + std::string(100 * 1024 * 1024, 'x') + "\nj=1\n";
+    // A line far longer than any fixed line buffer a reader might have.
+    const std::string longLine = "[S]\nk=" + std::string(1024 * 1024, 'x') + "\nj=1\n";
     EXPECT_EQ(ini::FindValue(longLine, "S", "j"), "1");
-    EXPECT_EQ(ini::FindValue(longLine, "S", "k")->size(), 100u * 1024 * 1024);
+    EXPECT_EQ(ini::FindValue(longLine, "S", "k")->size(), 1024u * 1024);
 }
 
 } // namespace
