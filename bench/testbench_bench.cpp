@@ -1,12 +1,14 @@
-// The test bench against minimal Qt programs, in the same run and build:
+// The test bench against Qt programs of stock widgets, in the same run and build:
 // - start-up: building the three forms and showing the main window until its first paint, against
-//   one empty main window of the same size; in this process, and as whole processes (wall time
-//   from start to first paint, and peak memory);
+//   the same three windows built from stock widgets (stock_testbench.h) and, on a second line,
+//   against one empty main window of the same size; in this process, and as whole processes (wall
+//   time from start to first paint, and peak memory);
 // - opening the configuration dialog (its FormShow: the section list, the combo box, the first
 //   remark) on a test.ini of 10,000 configurations, against libinih parsing the same file.
 
 #include "inih_peer.h"
 #include "ratio.h"
+#include "stock_testbench.h"
 
 #include "app/Application.h"
 #include "app/Test_Digbox.h"
@@ -53,6 +55,18 @@ void BM_TestBenchStartup(benchmark::State& state)
         showUntilPainted(Form1);
         state.PauseTiming();
         DestroyForms();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+}
+
+void BM_StockWindowsStartup(benchmark::State& state)
+{
+    for (auto _ : state) {
+        auto* windows = new StockTestBench;
+        showUntilPainted(windows->main.get());
+        state.PauseTiming();
+        delete windows;
         QCoreApplication::processEvents();
         state.ResumeTiming();
     }
@@ -124,6 +138,10 @@ int runChild(const std::string& kind, int argc, char** argv)
         Application.HelpFile = "Digbox.hlp";
         CreateForms();
         showUntilPainted(Form1);
+    } else if (kind == "stock") {
+        QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"));
+        auto* windows = new StockTestBench;
+        showUntilPainted(windows->main.get());
     } else {
         auto* window = new QMainWindow;
         window->resize(483, 373);
@@ -152,33 +170,38 @@ ProcessRun runProcess(const QString& self, const QString& kind)
 
 void compareProcesses(const QString& self, int runs)
 {
-    std::vector<double> benchTimes;
-    std::vector<double> minimalTimes;
-    long benchPeak = 0;
-    long minimalPeak = 0;
+    const QString kinds[] = {"testbench", "stock", "minimal"};
+    std::vector<double> times[3];
+    long peaks[3] = {};
     for (int i = 0; i < runs; ++i) {
-        const ProcessRun bench = runProcess(self, "testbench");
-        const ProcessRun minimal = runProcess(self, "minimal");
-        benchTimes.push_back(bench.milliseconds);
-        minimalTimes.push_back(minimal.milliseconds);
-        benchPeak = std::max(benchPeak, bench.peakKilobytes);
-        minimalPeak = std::max(minimalPeak, minimal.peakKilobytes);
+        for (int k = 0; k < 3; ++k) { // in turn, so that a slow spell of the machine hits all three
+            const ProcessRun run = runProcess(self, kinds[k]);
+            times[k].push_back(run.milliseconds);
+            peaks[k] = std::max(peaks[k], run.peakKilobytes);
+        }
     }
     const auto median = [](std::vector<double> v) {
         std::sort(v.begin(), v.end());
         return v[v.size() / 2];
     };
-    std::printf("process start-up to first paint: test bench %.1f ms, minimal window %.1f ms (median of %d)\n",
-                median(benchTimes), median(minimalTimes), runs);
-    std::printf("ratio process start-up = %.2f (goal <= 1.30)\n", median(benchTimes) / median(minimalTimes));
-    std::printf("peak memory: test bench %ld kB, minimal window %ld kB\n", benchPeak, minimalPeak);
-    std::printf("ratio peak memory = %.2f (goal <= 1.15)\n",
-                minimalPeak > 0 ? static_cast<double>(benchPeak) / static_cast<double>(minimalPeak) : 0.0);
+    const auto ratio = [](double ours, double peer) { return peer > 0 ? ours / peer : 0.0; };
+    std::printf("process start-up to first paint (median of %d): test bench %.1f ms, stock widgets %.1f ms, "
+                "empty window %.1f ms\n",
+                runs, median(times[0]), median(times[1]), median(times[2]));
+    std::printf("peak memory: test bench %ld kB, stock widgets %ld kB, empty window %ld kB\n", peaks[0], peaks[1],
+                peaks[2]);
+    std::printf("ratio process start-up / stock widgets = %.2f (goal <= 1.10)\n", ratio(median(times[0]), median(times[1])));
+    std::printf("ratio peak memory / stock widgets = %.2f (goal <= 1.05)\n",
+                ratio(static_cast<double>(peaks[0]), static_cast<double>(peaks[1])));
+    std::printf("ratio process start-up / empty window = %.2f, peak memory / empty window = %.2f\n",
+                ratio(median(times[0]), median(times[2])),
+                ratio(static_cast<double>(peaks[0]), static_cast<double>(peaks[2])));
 }
 
 } // namespace
 
 BENCHMARK(BM_TestBenchStartup)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StockWindowsStartup)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MinimalWindowStartup)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ConfFormShow)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_InihConfigurations)->Unit(benchmark::kMillisecond);
@@ -201,7 +224,8 @@ int main(int argc, char** argv)
     Application.Initialize();
     Application.HelpFile = "Digbox.hlp";
     const int result = RunBenchmarksWithRatios(restCount, rest.data(),
-                                               {{"BM_TestBenchStartup", "BM_MinimalWindowStartup", 1.3},
+                                               {{"BM_TestBenchStartup", "BM_StockWindowsStartup", 1.1},
+                                                {"BM_TestBenchStartup", "BM_MinimalWindowStartup", 1.3},
                                                 {"BM_ConfFormShow", "BM_InihConfigurations", 3.0}});
     if (processRuns > 0)
         compareProcesses(QCoreApplication::applicationFilePath(), processRuns);
