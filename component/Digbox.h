@@ -1,5 +1,7 @@
 #pragma once
 
+#include "component/widgets_export.h"
+
 #include "component/Edit.h"
 
 #include "runtime/color.h"
@@ -32,10 +34,11 @@ constexpr std::uint8_t GranError = 16;   ///< the number is out of range and the
 /// (unless PositiveOnly) or right after "E"; one exponent letter, not at the start, not right
 /// after a leading "-", not with NotExp. Codes 192 to 255 count as letters. Everything else,
 /// control characters included, is swallowed.
-char FilterKey(char key, std::string_view text, int caret, std::uint8_t flags, char decimalSeparator);
+DIGBOX_WIDGETS_EXPORT char FilterKey(char key, std::string_view text, int caret, std::uint8_t flags,
+                                     char decimalSeparator);
 
 /// Whether X lies within ALow..AHigh, both bounds included. No value passes when ALow > AHigh.
-bool InGran(double X, double ALow, double AHigh);
+DIGBOX_WIDGETS_EXPORT bool InGran(double X, double ALow, double AHigh);
 
 /// A single-line edit for numbers. It lets through only keystrokes that can form a number
 /// (FilterKey), turns its text into a number at every read of Numb, repairing a text that does not
@@ -45,7 +48,7 @@ bool InGran(double X, double ALow, double AHigh);
 /// The number is never cached: every read parses the text again. A read that repairs the text
 /// changes it, and the change handling (range control, then OnChange) runs at once, nested inside
 /// the read. So a keystroke that the field repairs reaches OnChange twice, the nested run first.
-class TDigbox : public TEdit {
+class DIGBOX_WIDGETS_EXPORT TDigbox : public TEdit {
     Q_OBJECT
     Q_PROPERTY(Variant Numb READ Numb WRITE SetNumb STORED false)
     Q_PROPERTY(bool IntOnly READ IntOnly WRITE SetIntOnly)

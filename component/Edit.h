@@ -1,5 +1,7 @@
 #pragma once
 
+#include "component/widgets_export.h"
+
 #include "runtime/color.h"
 
 #include <QtWidgets/QLineEdit>
@@ -33,7 +35,7 @@ using TKeyPressEvent = std::function<void(QObject* sender, char& key)>;
 /// HandleException. So is an error of KeyPress, which also drops the key and the characters
 /// typed with it. No error of either hook, or of the owner's handlers they call, ever unwinds
 /// through Qt.
-class TEdit : public QLineEdit {
+class DIGBOX_WIDGETS_EXPORT TEdit : public QLineEdit {
     Q_OBJECT
 
 public:

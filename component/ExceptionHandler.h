@@ -1,5 +1,7 @@
 #pragma once
 
+#include "component/widgets_export.h"
+
 #include <exception>
 #include <functional>
 
@@ -10,8 +12,8 @@ using ExceptionHandler = std::function<void(std::exception_ptr)>;
 
 /// Installs the program's handler (the test bench shows a message box) and returns the previous
 /// one. An empty handler restores the default, which writes the message to Qt's log.
-ExceptionHandler SetExceptionHandler(ExceptionHandler handler);
+DIGBOX_WIDGETS_EXPORT ExceptionHandler SetExceptionHandler(ExceptionHandler handler);
 
 /// Hands an error to the installed handler. Never throws: an error raised by the handler itself
 /// is written to Qt's log.
-void HandleException(std::exception_ptr error) noexcept;
+DIGBOX_WIDGETS_EXPORT void HandleException(std::exception_ptr error) noexcept;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "component/widgets_export.h"
+
 #include "runtime/color.h"
 
 #include <QtGui/QColor>
@@ -8,7 +10,7 @@
 /// The colour to paint for a TColor: a plain colour as its red, green and blue bytes, a system
 /// colour through the palette's matching role (clWindowText is the text of an edit box,
 /// clBtnFace a button's face), clNone and clDefault as the palette's text colour.
-QColor ToQColor(TColor color, const QPalette& palette);
+DIGBOX_WIDGETS_EXPORT QColor ToQColor(TColor color, const QPalette& palette);
 
 /// The TColor of a plain colour (its alpha is dropped).
-TColor FromQColor(const QColor& color);
+DIGBOX_WIDGETS_EXPORT TColor FromQColor(const QColor& color);

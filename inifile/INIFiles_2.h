@@ -1,5 +1,7 @@
 #pragma once
 
+#include "inifile/inifile_export.h"
+
 #include "inifile/IniFiles.h"
 
 #include <bitset>
@@ -11,15 +13,15 @@
 using TCharSet = std::bitset<256>;
 
 /// The set of the given characters.
-TCharSet CharSet(std::string_view characters);
+DIGBOX_INIFILE_EXPORT TCharSet CharSet(std::string_view characters);
 
 /// Replaces, in the text itself, every character that is a member of the set by the replacement,
 /// and returns the changed text.
-std::string ReplaceChars(std::string& text, const TCharSet& characters, char replacement);
+DIGBOX_INIFILE_EXPORT std::string ReplaceChars(std::string& text, const TCharSet& characters, char replacement);
 
 /// The INI file of the test bench: a TIniFile whose float read takes "." and "," alike, and which
 /// writes an array of doubles as one value.
-class TINIFile_2 : public TIniFile {
+class DIGBOX_INIFILE_EXPORT TINIFile_2 : public TIniFile {
 public:
     using TIniFile::TIniFile;
 

@@ -4,6 +4,8 @@
 // and how a write changes it), with two improvements: no write ever leaves a file half-written,
 // and no value or name can change the file's structure.
 
+#include "inifile/inifile_export.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -11,7 +13,7 @@
 
 /// The operations every INI file offers. Reads never fail: a missing file, section or key, or a
 /// value that does not convert, gives the default. Writes raise EIniFileException.
-class TCustomIniFile {
+class DIGBOX_INIFILE_EXPORT TCustomIniFile {
 public:
     /// Takes the file's full path; touches nothing on disk.
     explicit TCustomIniFile(std::string fileName);
@@ -78,7 +80,7 @@ struct TIniKeyValue {
 /// is read-only, also for the superuser, as the read-only attribute is on Windows; so is a file
 /// this user may not write; anything but a regular file is refused), when a section or key name
 /// cannot be stored faithfully, or when the file's encoding cannot hold the text.
-class TIniFile : public TCustomIniFile {
+class DIGBOX_INIFILE_EXPORT TIniFile : public TCustomIniFile {
 public:
     using TCustomIniFile::TCustomIniFile;
 

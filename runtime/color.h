@@ -1,5 +1,7 @@
 #pragma once
 
+#include "runtime/runtime_export.h"
+
 #include <cstdint>
 #include <string>
 
@@ -74,4 +76,4 @@ constexpr bool isSystemColor(TColor color)
 
 /// The colour's name ("clRed", "clWindowText", "clNone") when it has one, else "$" and eight
 /// upper-case hexadecimal digits ("$00FF8000").
-std::string ColorToString(TColor color);
+DIGBOX_RUNTIME_EXPORT std::string ColorToString(TColor color);

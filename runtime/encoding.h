@@ -4,25 +4,27 @@
 // edges: code page 1251, the single-byte Cyrillic code page of older settings files and of the
 // keyboard hook, and UTF-16, which Windows editors write as "Unicode".
 
+#include "runtime/runtime_export.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
 
 /// The character of a byte (0x41 is "A", 0xC0 is "А", 0xFF is "я").
-char32_t Cp1251ToUnicode(unsigned char byte);
+DIGBOX_RUNTIME_EXPORT char32_t Cp1251ToUnicode(unsigned char byte);
 
 /// The byte of a character, or -1 when the code page has none for it.
-int UnicodeToCp1251(char32_t character);
+DIGBOX_RUNTIME_EXPORT int UnicodeToCp1251(char32_t character);
 
 /// Whether the text is well-formed UTF-8 (no overlong forms, surrogates or stray bytes).
-bool IsValidUtf8(std::string_view text);
+DIGBOX_RUNTIME_EXPORT bool IsValidUtf8(std::string_view text);
 
 /// Code page 1251 text as UTF-8; every byte has a character, so this never fails.
-std::string Cp1251ToUtf8(std::string_view text);
+DIGBOX_RUNTIME_EXPORT std::string Cp1251ToUtf8(std::string_view text);
 
 /// UTF-8 text in code page 1251, or nothing when the text is not valid UTF-8 or holds a
 /// character the code page lacks.
-std::optional<std::string> Utf8ToCp1251(std::string_view text);
+DIGBOX_RUNTIME_EXPORT std::optional<std::string> Utf8ToCp1251(std::string_view text);
 
 enum class ByteOrder { LittleEndian, BigEndian };
 
@@ -34,7 +36,7 @@ struct Utf16Text {
 
 /// UTF-16 code units (no byte-order mark expected; one is kept as U+FEFF) as UTF-8. Never fails:
 /// what is not UTF-16 becomes U+FFFD, and the result says so.
-Utf16Text Utf16ToUtf8(std::string_view bytes, ByteOrder order);
+DIGBOX_RUNTIME_EXPORT Utf16Text Utf16ToUtf8(std::string_view bytes, ByteOrder order);
 
 /// UTF-8 text as UTF-16 code units, or nothing when the text is not valid UTF-8.
-std::optional<std::string> Utf8ToUtf16(std::string_view text, ByteOrder order);
+DIGBOX_RUNTIME_EXPORT std::optional<std::string> Utf8ToUtf16(std::string_view text, ByteOrder order);

@@ -4,6 +4,8 @@
 // decimal separator is either passed in or taken from DecimalSeparator(), and no conversion
 // accepts or writes a thousands separator.
 
+#include "runtime/runtime_export.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -11,13 +13,13 @@
 
 /// The decimal separator that conversions use when the caller names none. It starts as "."; the
 /// program sets it from the user's regional setting and again whenever that setting changes.
-char DecimalSeparator() noexcept;
-void SetDecimalSeparator(char separator) noexcept;
+DIGBOX_RUNTIME_EXPORT char DecimalSeparator() noexcept;
+DIGBOX_RUNTIME_EXPORT void SetDecimalSeparator(char separator) noexcept;
 
 /// The separator that a regional setting gives: the setting itself when it is one printable ASCII
 /// character that cannot be part of a number otherwise (not a digit, blank, sign or exponent
 /// letter); "." for anything else, the empty or unreadable setting and multi-byte ones included.
-char DecimalSeparatorFromSetting(std::string_view setting) noexcept;
+DIGBOX_RUNTIME_EXPORT char DecimalSeparatorFromSetting(std::string_view setting) noexcept;
 
 enum class FloatParseStatus {
     Ok,       ///< value holds the correctly rounded double
@@ -36,38 +38,38 @@ struct FloatParseResult {
 /// separator is zero, an exponent letter without digits is exponent 0. The result is the
 /// correctly rounded double; a value below the smallest double becomes 0 or a denormal.
 /// Takes time linear in the length of the text. Never throws.
-FloatParseResult TryStrToFloat(std::string_view text, char decimalSeparator) noexcept;
+DIGBOX_RUNTIME_EXPORT FloatParseResult TryStrToFloat(std::string_view text, char decimalSeparator) noexcept;
 
 /// TryStrToFloat that throws: EConvertError "'<text>' is not a valid floating point value" for
 /// bad syntax or a value beyond the extended range, EOverflow "Floating point overflow" for a
 /// value beyond the largest double.
-double StrToFloat(std::string_view text, char decimalSeparator);
-double StrToFloat(std::string_view text);
+DIGBOX_RUNTIME_EXPORT double StrToFloat(std::string_view text, char decimalSeparator);
+DIGBOX_RUNTIME_EXPORT double StrToFloat(std::string_view text);
 
 /// Reads the whole text as a signed 32-bit integer: spaces, an optional "+" or "-", then decimal
 /// digits in -2147483648..2147483647, or a hexadecimal number introduced by "$", "x", "X", "0x"
 /// or "0X" with one to eight significant digits, taken as a two's-complement pattern ($FFFFFFFF
 /// is -1) and negated after a "-". Nothing may follow, not even a blank. Never throws.
-std::optional<std::int32_t> TryStrToInt(std::string_view text) noexcept;
+DIGBOX_RUNTIME_EXPORT std::optional<std::int32_t> TryStrToInt(std::string_view text) noexcept;
 
 /// TryStrToInt that throws EConvertError "'<text>' is not a valid integer value".
-std::int32_t StrToInt(std::string_view text);
+DIGBOX_RUNTIME_EXPORT std::int32_t StrToInt(std::string_view text);
 
 /// The nearest integer, a half going to the even neighbour (2.5 gives 2, -3.5 gives -4).
 /// Throws EInvalidOp when the result is outside the signed 64-bit range, or for NaN.
-std::int64_t Round(double value);
+DIGBOX_RUNTIME_EXPORT std::int64_t Round(double value);
 
 /// Round, then throws ERangeError "Range check error" when the result does not fit 32 bits.
-std::int32_t RoundToInt32(double value);
+DIGBOX_RUNTIME_EXPORT std::int32_t RoundToInt32(double value);
 
 /// Decimal digits, "-" in front of a negative value, no leading zeros or grouping.
-std::string IntToStr(std::int64_t value);
+DIGBOX_RUNTIME_EXPORT std::string IntToStr(std::int64_t value);
 
 /// The value rounded to 15 significant digits (a tie going away from zero), trailing zeros
 /// dropped. Plain notation when the decimal exponent D of 0.ddd x 10^D lies in -3..15, else
 /// scientific ("1,5E-5", "1E15"); zero is "0", infinities "INF" and "-INF", NaN "NAN".
-std::string FloatToStr(double value, char decimalSeparator);
-std::string FloatToStr(double value);
+DIGBOX_RUNTIME_EXPORT std::string FloatToStr(double value, char decimalSeparator);
+DIGBOX_RUNTIME_EXPORT std::string FloatToStr(double value);
 
 /// "True" or "False".
-std::string BoolToStr(bool value);
+DIGBOX_RUNTIME_EXPORT std::string BoolToStr(bool value);

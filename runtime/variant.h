@@ -1,5 +1,7 @@
 #pragma once
 
+#include "runtime/runtime_export.h"
+
 #include <cstdint>
 #include <variant>
 
@@ -30,10 +32,10 @@ private:
 };
 
 /// An integer of either type exactly, a double unchanged, an empty variant 0.
-double VarToFloat(const Variant& value) noexcept;
+DIGBOX_RUNTIME_EXPORT double VarToFloat(const Variant& value) noexcept;
 
 /// An integer unchanged, an empty variant 0, a double rounded to the nearest integer (ties to
 /// even). Throws EVariantOverflowError "Overflow while converting variant of type (Double) into
 /// type (Integer)" when the rounded double does not fit 32 bits, EInvalidOp when it does not fit
 /// 64 bits.
-std::int32_t VarToInt(const Variant& value);
+DIGBOX_RUNTIME_EXPORT std::int32_t VarToInt(const Variant& value);
