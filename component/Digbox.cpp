@@ -1,5 +1,7 @@
 #include "component/Digbox.h"
 
+#include "component/QtColor.h"
+
 #include "runtime/numbertext.h"
 
 #include <QtGui/QContextMenuEvent>
@@ -151,6 +153,16 @@ void TDigbox::Change()
     TEdit::Change();
     if (rangeError)
         std::rethrow_exception(rangeError);
+}
+
+QColor TDigbox::granQColor() const
+{
+    return ToQColor(FGranColor, palette());
+}
+
+void TDigbox::setGranColor(const QColor& color)
+{
+    SetGranColor(FromQColor(color));
 }
 
 void TDigbox::contextMenuEvent(QContextMenuEvent* event)

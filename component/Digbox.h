@@ -8,6 +8,7 @@
 #include "runtime/variant.h"
 
 #include <QtCore/QMetaType>
+#include <QtGui/QColor>
 
 #include <cstdint>
 #include <functional>
@@ -50,14 +51,15 @@ DIGBOX_WIDGETS_EXPORT bool InGran(double X, double ALow, double AHigh);
 /// the read. So a keystroke that the field repairs reaches OnChange twice, the nested run first.
 class DIGBOX_WIDGETS_EXPORT TDigbox : public TEdit {
     Q_OBJECT
-    Q_PROPERTY(Variant Numb READ Numb WRITE SetNumb STORED false)
+    Q_PROPERTY(Variant Numb READ Numb WRITE SetNumb STORED false DESIGNABLE false)
     Q_PROPERTY(bool IntOnly READ IntOnly WRITE SetIntOnly)
     Q_PROPERTY(bool PositiveOnly READ PositiveOnly WRITE SetPositiveOnly)
     Q_PROPERTY(bool NotExp READ NotExp WRITE SetNotExp)
     Q_PROPERTY(bool GranControl READ GranControl WRITE SetGranControl)
     Q_PROPERTY(double VGran READ VGran WRITE SetVGran)
     Q_PROPERTY(double HGran READ HGran WRITE SetHGran)
-    Q_PROPERTY(TColor GranColor READ GranColor WRITE SetGranColor RESET resetGranColor)
+    // A QColor, so that Designer edits it as a colour and a form stores it as one.
+    Q_PROPERTY(QColor GranColor READ granQColor WRITE setGranColor RESET resetGranColor)
     Q_PROPERTY(bool GranError READ GranError NOTIFY GranErrorChanged STORED false DESIGNABLE false)
 
 public:
@@ -97,6 +99,22 @@ public:
     void SetHGran(double value) { FHGran = value; }
     TColor GranColor() const { return FGranColor; }
     void SetGranColor(TColor color) { FGranColor = color; }
+    /// GranColor as the colour it paints, for the property system.
+    QColor granQColor() const;
+
+    /// @name Qt's names of the setters above
+    /// Forms compiled by uic set a property through "set" and its name; these do what the setters
+    /// above do.
+    ///@{
+    void setIntOnly(bool on) { SetIntOnly(on); }               ///< SetIntOnly()
+    void setPositiveOnly(bool on) { SetPositiveOnly(on); }     ///< SetPositiveOnly()
+    void setNotExp(bool on) { SetNotExp(on); }                 ///< SetNotExp()
+    void setGranControl(bool on) { SetGranControl(on); }       ///< SetGranControl()
+    void setVGran(double value) { SetVGran(value); }           ///< SetVGran()
+    void setHGran(double value) { SetHGran(value); }           ///< SetHGran()
+    void setGranColor(const QColor& color);                    ///< SetGranColor() with the colour's red, green and blue
+    ///@}
+
     /// Back to the default, clRed; a form designer stores GranColor only when it differs.
     void resetGranColor() { FGranColor = clRed; }
 

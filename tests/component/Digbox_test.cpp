@@ -135,7 +135,9 @@ private slots:
                                      "GranColor", "GranError"}));
         QVERIFY(f.box.setProperty("VGran", 12.5));
         QCOMPARE(f.box.VGran(), 12.5);
-        QCOMPARE(f.box.property("GranColor").toInt(), clRed);
+        QCOMPARE(f.box.property("GranColor").value<QColor>(), QColor(Qt::red));
+        QVERIFY(f.box.setProperty("GranColor", QColor(0, 128, 255)));
+        QCOMPARE(f.box.GranColor(), 0xFF8000);
     }
 
     void optionsOnlyStoreTheirBit()
