@@ -83,21 +83,35 @@ public:
     void SetNumb(const Variant& value);
 
     // Options act from the next keystroke, change or read; setting one does nothing else.
+    /// Integers only: no separator can be typed, and a number with an exponent is rounded.
     bool IntOnly() const { return flag(DigboxFlag::IntOnly); }
+    /// Sets IntOnly; acts from the next keystroke, change or read.
     void SetIntOnly(bool on) { setFlag(DigboxFlag::IntOnly, on); }
+    /// No negative numbers: no "-" can be typed at the start, and a negative text reads as 0.
     bool PositiveOnly() const { return flag(DigboxFlag::PositiveOnly); }
+    /// Sets PositiveOnly; acts from the next keystroke, change or read.
     void SetPositiveOnly(bool on) { setFlag(DigboxFlag::PositiveOnly, on); }
+    /// No exponent letter can be typed.
     bool NotExp() const { return flag(DigboxFlag::NotExp); }
+    /// Sets NotExp; acts from the next keystroke.
     void SetNotExp(bool on) { setFlag(DigboxFlag::NotExp, on); }
+    /// Range control: every change compares the number with HGran..VGran.
     bool GranControl() const { return flag(DigboxFlag::GranControl); }
+    /// Sets GranControl; acts from the next change.
     void SetGranControl(bool on) { setFlag(DigboxFlag::GranControl, on); }
 
     // Bounds and warning colour act from the next change of the text.
+    /// The upper bound, included. Starts as 0.
     double VGran() const { return FVGran; }
+    /// Sets VGran; acts from the next change.
     void SetVGran(double value) { FVGran = value; }
+    /// The lower bound, included. Starts as 0.
     double HGran() const { return FHGran; }
+    /// Sets HGran; acts from the next change.
     void SetHGran(double value) { FHGran = value; }
+    /// The colour of the text while the number is out of range. Starts as clRed.
     TColor GranColor() const { return FGranColor; }
+    /// Sets GranColor; acts from the next change.
     void SetGranColor(TColor color) { FGranColor = color; }
     /// GranColor as the colour it paints, for the property system.
     QColor granQColor() const;
@@ -130,6 +144,7 @@ public:
     TOnRangeOut OnRangeOut;
 
 signals:
+    /// GranError moved: error is its new state.
     void GranErrorChanged(bool error);
 
 protected:

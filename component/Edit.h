@@ -39,6 +39,7 @@ class DIGBOX_WIDGETS_EXPORT TEdit : public QLineEdit {
     Q_OBJECT
 
 public:
+    /// An empty edit, 121 pixels wide.
     explicit TEdit(QWidget* parent = nullptr);
 
     /// The text, as UTF-8.
@@ -55,8 +56,9 @@ public:
     /// Sets the colour of the text; writing the colour it already has changes nothing.
     void SetFontColor(TColor color);
 
-    /// The owner's handlers, called by the base implementations of the hooks.
+    /// The owner's key handler, called by the base KeyPress for each typed character.
     TKeyPressEvent OnKeyPress;
+    /// The owner's change handler, called by the base Change after every change of the text.
     TNotifyEvent OnChange;
 
 signals:
@@ -73,9 +75,13 @@ protected:
     /// page 1251 where the code page has the character, "?" where it has not.
     std::string textAsSingleBytes() const;
 
+    /// Qt's handling of the event, after which the errors held during it are handed on.
     bool event(QEvent* event) override;
+    /// Passes each character a key types through KeyPress.
     void keyPressEvent(QKeyEvent* event) override;
+    /// Passes each character an input method commits through KeyPress.
     void inputMethodEvent(QInputMethodEvent* event) override;
+    /// Keeps a system font colour in step with the application's palette.
     void changeEvent(QEvent* event) override;
 
 private:

@@ -22,6 +22,7 @@ public:
     TCustomIniFile(const TCustomIniFile&) = delete;
     TCustomIniFile& operator=(const TCustomIniFile&) = delete;
 
+    /// The path the object was made with.
     const std::string& FileName() const { return m_fileName; }
 
     /// The key's value, an empty one included; the default when the file, section or key is missing.
@@ -59,8 +60,8 @@ private:
 
 /// One key and its value, for TIniFile::WriteStrings.
 struct TIniKeyValue {
-    std::string key;
-    std::string value;
+    std::string key;   ///< the key's name
+    std::string value; ///< the text to store
 };
 
 /// An INI file on disk. Every operation reads the file afresh, so a change made by other means is

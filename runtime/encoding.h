@@ -26,12 +26,13 @@ DIGBOX_RUNTIME_EXPORT std::string Cp1251ToUtf8(std::string_view text);
 /// character the code page lacks.
 DIGBOX_RUNTIME_EXPORT std::optional<std::string> Utf8ToCp1251(std::string_view text);
 
+/// The order of the two bytes of a UTF-16 code unit.
 enum class ByteOrder { LittleEndian, BigEndian };
 
 /// UTF-16 text read as UTF-8, and whether it came through exactly.
 struct Utf16Text {
-    std::string text;
-    bool exact = true; // false when a lone half of a surrogate pair became U+FFFD or a last odd byte was dropped
+    std::string text; ///< the text as UTF-8
+    bool exact = true; ///< false when a lone half of a surrogate pair became U+FFFD or a last odd byte was dropped
 };
 
 /// UTF-16 code units (no byte-order mark expected; one is kept as U+FEFF) as UTF-8. Never fails:

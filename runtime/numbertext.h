@@ -27,9 +27,10 @@ enum class FloatParseStatus {
     Overflow, ///< well formed, within the extended range, but too large for a double
 };
 
+/// What TryStrToFloat read.
 struct FloatParseResult {
-    double value = 0; ///< meaningful only when status is Ok
-    FloatParseStatus status = FloatParseStatus::Invalid;
+    double value = 0;                                     ///< meaningful only when status is Ok
+    FloatParseStatus status = FloatParseStatus::Invalid; ///< whether the text was a number, and which failure
 };
 
 /// Reads the whole text as a number: spaces, an optional "+" or "-", digits with at most one

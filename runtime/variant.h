@@ -9,19 +9,28 @@
 /// (the field's reset value 0 comes as one), a Double, or empty.
 class Variant {
 public:
+    /// What the variant holds.
     enum class Type { Empty, Integer, Byte, Double };
 
+    /// An empty variant.
     Variant() = default;
+    /// An Integer.
     Variant(std::int32_t value) : m_value(value) {}
+    /// A Byte.
     Variant(std::uint8_t value) : m_value(value) {}
+    /// A Double.
     Variant(double value) : m_value(value) {}
 
+    /// What the variant holds.
     Type type() const noexcept { return static_cast<Type>(m_value.index()); }
+    /// Whether it holds nothing.
     bool isEmpty() const noexcept { return type() == Type::Empty; }
 
-    /// The stored value; only for a variant of that type.
+    /// The stored Integer; only for a variant of that type (std::bad_variant_access otherwise).
     std::int32_t integer() const { return std::get<std::int32_t>(m_value); }
+    /// The stored Byte; only for a variant of that type.
     std::uint8_t byte() const { return std::get<std::uint8_t>(m_value); }
+    /// The stored Double; only for a variant of that type.
     double toDouble() const { return std::get<double>(m_value); }
 
     /// Same type and same value.

@@ -7,8 +7,10 @@ set -euo pipefail
 packages=(
     # tool chain
     cmake ninja-build g++ clang libclang-rt-14-dev pkg-config
-    # libraries
-    qt6-base-dev libfast-float-dev libinih-dev
+    # libraries, and what the Designer plugin is built with
+    qt6-base-dev libfast-float-dev libinih-dev qt6-tools-dev extra-cmake-modules
+    # the API reference and the Debian packages
+    doxygen dpkg-dev
     # the windows' font: metric-compatible with the classic Windows sans, with Cyrillic
     fonts-liberation fontconfig
     # tests and benchmarks

@@ -1,0 +1,53 @@
+#include "OrderForm.h"
+
+#include "ui_OrderForm.h"
+
+#include <component/Digbox.h>
+#include <runtime/errors.h>
+#include <runtime/numbertext.h>
+
+#include <QtCore/QLocale>
+#include <QtWidgets/QPushButton>
+
+OrderForm::OrderForm(QWidget* parent)
+    : QDialog(parent)
+    , ui(std::make_unique<Ui::OrderForm>())
+{
+    ui->setupUi(this);
+    // The fields read and write numbers with the user's decimal separator.
+    SetDecimalSeparator(DecimalSeparatorFromSetting(QLocale().decimalPoint().toStdString()));
+    for (TDigbox* field : {quantity(), price()})
+        connect(field, &TEdit::Changed, this, &OrderForm::updateOk);
+    updateOk();
+}
+
+OrderForm::~OrderForm() = default;
+
+TDigbox* OrderForm::quantity() const
+{
+    return ui->quantity;
+}
+
+TDigbox* OrderForm::price() const
+{
+    return ui->price;
+}
+
+QPushButton* OrderForm::okButton() const
+{
+    return ui->buttons->button(QDialogButtonBox::Ok);
+}
+
+bool OrderForm::isComplete()
+{
+    try {
+        return quantity()->CheckGran() && price()->CheckGran();
+    } catch (const Exception&) {
+        return false; // a number that no integer can hold, such as 1E20 as a quantity
+    }
+}
+
+void OrderForm::updateOk()
+{
+    okButton()->setEnabled(isComplete());
+}

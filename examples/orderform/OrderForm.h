@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QtWidgets/QDialog>
+
+#include <memory>
+
+namespace Ui {
+class OrderForm;
+}
+class QPushButton;
+class TDigbox;
+
+// An order: a whole quantity of at least 1 and at most 1000, and a price from 0.01 to 100000.
+// OK can be pressed only while both lie within their bounds; the field shows a number out of its
+// bounds in its warning colour.
+class OrderForm : public QDialog {
+    Q_OBJECT
+
+public:
+    explicit OrderForm(QWidget* parent = nullptr);
+    ~OrderForm() override;
+
+    TDigbox* quantity() const;
+    TDigbox* price() const;
+    QPushButton* okButton() const;
+
+    // Whether both numbers lie within their bounds.
+    bool isComplete();
+
+private:
+    void updateOk();
+
+    std::unique_ptr<Ui::OrderForm> ui;
+};

@@ -1,0 +1,42 @@
+#include "OrderForm.h"
+
+#include <component/Digbox.h>
+
+#include <QtTest/QTest>
+#include <QtWidgets/QPushButton>
+
+class tst_OrderForm : public QObject {
+    Q_OBJECT
+
+private slots:
+    void okOnlyWhileBothNumbersAreInRange_data()
+    {
+        QTest::addColumn<QString>("quantity");
+        QTest::addColumn<QString>("price");
+        QTest::addColumn<bool>("ok");
+        QTest::newRow("both in range") << "12" << "25" << true;
+        QTest::newRow("no price yet") << "12" << "0" << false;
+        QTest::newRow("no quantity") << "0" << "25" << false;
+        QTest::newRow("too many") << "1001" << "25" << false;
+        QTest::newRow("too dear") << "1" << "100001" << false;
+        QTest::newRow("no separator in a quantity") << "2.5" << "25" << true; // typed as 25
+    }
+
+    void okOnlyWhileBothNumbersAreInRange()
+    {
+        QFETCH(QString, quantity);
+        QFETCH(QString, price);
+        QFETCH(bool, ok);
+        OrderForm form;
+        QVERIFY(!form.okButton()->isEnabled()); // the price starts at 0
+        for (auto [field, text] : {std::pair{form.quantity(), quantity}, std::pair{form.price(), price}}) {
+            field->selectAll();
+            QTest::keyClicks(field, text);
+        }
+        QCOMPARE(form.okButton()->isEnabled(), ok);
+        QCOMPARE(form.quantity()->GranError(), quantity == "0" || quantity == "1001"); // drawn in red
+    }
+};
+
+QTEST_MAIN(tst_OrderForm)
+#include "OrderForm_test.moc"

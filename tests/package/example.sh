@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# Builds the example against Digbox as a user gets it, and runs its test:
+#   example.sh install <package build> <work folder>   cmake --install into a fresh prefix
+#   example.sh deb <package build> <work folder>       the .deb files unpacked, nothing installed
+# Then a program built with pkg-config alone, against the same files.
+set -euo pipefail
+how=$1 package=$2 work=$3
+source=$(cd "$(dirname "$0")/../.." && pwd)
+
+rm -rf "$work"
+mkdir -p "$work"
+case "$how" in
+    install)
+        cmake --install "$package" --prefix "$work/root/usr" > /dev/null
+        ;;
+    deb)
+        for deb in "$package"/libdigbox*.deb; do
+            dpkg-deb -x "$deb" "$work/root"
+        done
+        ;;
+    *) echo "unknown way: $how" >&2; exit 2 ;;
+esac
+prefix="$work/root/usr"
+echo "Installed files:"
+(cd "$work/root" && find . -type f -o -type l | sort)
+
+cmake -S "$source/examples/orderform" -B "$work/example" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+      -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF
+cmake --build "$work/example"
+QT_QPA_PLATFORM=offscreen ctest --test-dir "$work/example" --output-on-failure
+
+pcdir=$(dirname "$(find "$prefix" -name DigboxWidgets.pc)")
+cat > "$work/field.cpp" <<'CPP'
+#include <component/Digbox.h>
+#include <runtime/version.h>
+#include <QtWidgets/QApplication>
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    TDigbox field;
+    field.SetIntOnly(true);
+    field.SetText("42");
+    return VarToInt(field.Numb()) == 42 && DIGBOX_VERSION_MINOR == 2 ? 0 : 1;
+}
+CPP
+libdir=$(PKG_CONFIG_PATH="$pcdir" pkg-config --variable=libdir DigboxWidgets)
+# shellcheck disable=SC2046
+g++ -std=c++20 -fPIC "$work/field.cpp" -o "$work/field" $(PKG_CONFIG_PATH="$pcdir" pkg-config --cflags --libs DigboxWidgets) \
+    -Wl,-rpath,"$libdir"
+QT_QPA_PLATFORM=offscreen "$work/field"
+echo "pkg-config build: passed"
