@@ -19,7 +19,7 @@ packages=(
 for group in "$@"; do
     case "$group" in
         run) packages+=(xdg-utils) ;;           # the desktop's opener, for the help file
-        screenshot) packages+=(xvfb xauth x11-utils imagemagick) ;;
+        screenshot) packages+=(xvfb xauth x11-utils imagemagick xdotool designer-qt6) ;;
         *) echo "unknown package group: $group" >&2; exit 2 ;;
     esac
 done
