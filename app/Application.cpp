@@ -1,15 +1,21 @@
 #include "app/Application.h"
 
 #include "component/ExceptionHandler.h"
+#include "component/Translation.h"
 
 #include "runtime/errors.h"
 #include "runtime/numbertext.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QEvent>
+#include <QtCore/QLibraryInfo>
 #include <QtCore/QLocale>
+#include <QtCore/QTranslator>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QMessageBox>
+
+#include <memory>
+#include <vector>
 
 TApplication Application;
 
@@ -83,12 +89,40 @@ std::string TApplication::Title() const
     return ApplicationTitleFor(QCoreApplication::applicationFilePath().toStdString());
 }
 
+QString InterfaceLanguage(const QStringList& uiLanguages)
+{
+    const QString first = uiLanguages.value(0);
+    if (first.isEmpty() || first == u"C" || first == u"POSIX")
+        return QStringLiteral("ru");
+    return QLocale(first).language() == QLocale::Russian ? QStringLiteral("ru") : QStringLiteral("en");
+}
+
+void InstallTranslations(const QString& language)
+{
+    static std::vector<std::unique_ptr<QTranslator>> installed;
+    for (const auto& translator : installed)
+        QCoreApplication::removeTranslator(translator.get());
+    installed.clear();
+    const auto install = [](const QString& file, const QString& folder) {
+        auto translator = std::make_unique<QTranslator>();
+        if (translator->load(file, folder) && QCoreApplication::installTranslator(translator.get()))
+            installed.push_back(std::move(translator));
+    };
+    const QLocale locale(language);
+    InstallFieldTranslation(locale);
+    if (language == u"ru")
+        install(QStringLiteral("qtbase_ru"), QLibraryInfo::path(QLibraryInfo::TranslationsPath));
+    else
+        install(QStringLiteral("testbench_") + language, QStringLiteral(":/testbench/translations"));
+}
+
 void TApplication::Initialize()
 {
     QFont::insertSubstitution(QStringLiteral("MS Sans Serif"), QStringLiteral("Liberation Sans"));
     // No display name: Qt would add it to every window's caption. The error box names the title
     // itself.
     SetExceptionHandler(ShowException);
+    InstallTranslations(InterfaceLanguage(QLocale::system().uiLanguages()));
     LocaleWatcher::readSeparator();
     qApp->installEventFilter(new LocaleWatcher(qApp));
 }

@@ -5,6 +5,7 @@
 // separator kept in step with the user's regional setting.
 
 #include <QtCore/QString>
+#include <QtCore/QStringList>
 #include <QtGui/QFont>
 
 #include <exception>
@@ -37,6 +38,17 @@ int ShowMessageBox(const QString& text, const QString& caption, int flags);
 using MessageBoxHook = std::function<int(const QString& text, const QString& caption, int flags)>;
 MessageBoxHook SetMessageBoxHook(MessageBoxHook hook);
 
+/// The language of the program's texts for the user's interface languages, first preferred
+/// first: "ru" when Russian comes first, and when no language is set (the C or POSIX locale
+/// gives "C"), so that the bench looks as it was drawn; "en" for every other language.
+QString InterfaceLanguage(const QStringList& uiLanguages);
+
+/// Makes the program, the field and Qt's own dialogs and menus speak the language ("ru" or
+/// "en"), in place of the language installed before; the windows made afterwards show it. The
+/// Russian texts are the program's own, English its translation; the field's texts and Qt's are
+/// English, with Russian translations (Qt's from the system's Qt translations).
+void InstallTranslations(const QString& language);
+
 /// The application-wide settings of the program.
 struct TApplication {
     std::string HelpFile; ///< a bare file name; the help command puts the program's folder in front
@@ -44,7 +56,7 @@ struct TApplication {
 
     /// Sets up the running QApplication: the title, the default exception handler (the error box
     /// with the title as caption), the decimal separator from the user's locale and its re-reading
-    /// whenever the locale changes, and the window font.
+    /// whenever the locale changes, the window font, and the language of the user's interface.
     void Initialize();
 };
 

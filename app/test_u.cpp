@@ -40,14 +40,20 @@ W* place(W* widget, int left, int top, int width, int height)
     return widget;
 }
 
+// A caption in the interface language: the Russian source marked with QT_TRANSLATE_NOOP("TForm1").
+QString translated(const char* caption)
+{
+    return QCoreApplication::translate("TForm1", caption);
+}
+
 QCheckBox* checkBox(QWidget* parent, const char* caption, int left, int top, int width, int height)
 {
-    return place(new QCheckBox(QString::fromUtf8(caption), parent), left, top, width, height);
+    return place(new QCheckBox(translated(caption), parent), left, top, width, height);
 }
 
 QPushButton* button(QWidget* parent, const char* caption, int left, int top, int width, int height)
 {
-    auto* b = place(new QPushButton(QString::fromUtf8(caption), parent), left, top, width, height);
+    auto* b = place(new QPushButton(translated(caption), parent), left, top, width, height);
     b->setAutoDefault(true); // Enter presses the focused button, as on Windows; no window has a default one
     return b;
 }
@@ -61,7 +67,7 @@ TLabel* label(QWidget* parent, const char* caption, int left, int top, int width
               TLabel::Size size = TLabel::Size::OfText)
 {
     auto* l = place(new TLabel(parent, size), left, top, width, height);
-    l->SetCaption(QString::fromUtf8(caption));
+    l->SetCaption(translated(caption));
     return l;
 }
 
@@ -76,7 +82,7 @@ double boundOrNone(const QLineEdit* edit, double none)
 
 TForm1::TForm1()
 {
-    setWindowTitle(QStringLiteral("Тест компонента Digbox"));
+    setWindowTitle(tr("Тест компонента Digbox"));
     setFont(FormFont());
     auto* client = new QWidget(this);
     client->setAutoFillBackground(true);
@@ -101,20 +107,21 @@ void TForm1::createControls(QWidget* client)
 
     Label1 = label(client, "", 360, 56, 3, 13);
     Label2 = label(client,
-                   "Компонент Digbox предназначен для ввода чисел, поэтому при нажатии на клавиши, в поле ввода "
-                   "появляются только цифры, десячичный разделитель, символ экспоненциальной формы числа \"Е\" и "
-                   "знак минус.",
+                   QT_TRANSLATE_NOOP("TForm1",
+                                     "Компонент Digbox предназначен для ввода чисел, поэтому при нажатии на клавиши, в "
+                                     "поле ввода появляются только цифры, десячичный разделитель, символ "
+                                     "экспоненциальной формы числа \"Е\" и знак минус."),
                    8, 8, 313, 57, TLabel::Size::Fixed);
-    Label3 = label(client, "Назначение свойств компонента", 8, 72, 169, 13);
-    Label5 = label(client, "Верхняя граница", 8, 168, 86, 13);
-    Label6 = label(client, "Нижняя граница", 184, 168, 84, 13);
-    Label4 = label(client, "Цвет шрифта при ошибке", 176, 200, 129, 13);
+    Label3 = label(client, QT_TRANSLATE_NOOP("TForm1", "Назначение свойств компонента"), 8, 72, 169, 13);
+    Label5 = label(client, QT_TRANSLATE_NOOP("TForm1", "Верхняя граница"), 8, 168, 86, 13);
+    Label6 = label(client, QT_TRANSLATE_NOOP("TForm1", "Нижняя граница"), 184, 168, 84, 13);
+    Label4 = label(client, QT_TRANSLATE_NOOP("TForm1", "Цвет шрифта при ошибке"), 176, 200, 129, 13);
     Label7 = label(client,
-                   "Проверка независимой функции модуля проверять вводимое число на принадлежность к независимо "
-                   "определяемому диапазону.",
+                   QT_TRANSLATE_NOOP("TForm1", "Проверка независимой функции модуля проверять вводимое число на "
+                                               "принадлежность к независимо определяемому диапазону."),
                    2, 256, 185, 57, TLabel::Size::Fixed);
-    Label8 = label(client, "Верхняя граница", 192, 256, 86, 13);
-    Label9 = label(client, "Нижняя граница", 192, 280, 84, 13);
+    Label8 = label(client, QT_TRANSLATE_NOOP("TForm1", "Верхняя граница"), 192, 256, 86, 13);
+    Label9 = label(client, QT_TRANSLATE_NOOP("TForm1", "Нижняя граница"), 192, 280, 84, 13);
     LabelGran = label(client, "FALSE", 360, 288, 39, 13);
     QFont bold = FormFont();
     bold.setBold(true);
@@ -126,24 +133,29 @@ void TForm1::createControls(QWidget* client)
     Label_GranOK = label(client, "GranOK=", 368, 168, 44, 13);
 
     // The focusable controls, in tab order.
-    Button1 = button(client, "Тест", 374, 88, 75, 25);
-    Button2 = button(client, "Применить", 23, 199, 121, 34);
+    Button1 = button(client, QT_TRANSLATE_NOOP("TForm1", "Тест"), 374, 88, 75, 25);
+    Button2 = button(client, QT_TRANSLATE_NOOP("TForm1", "Применить"), 23, 199, 121, 34);
     Edit_VGran = edit(client, "1000", 98, 163, 81, 21);
     Edit_HGran = edit(client, "-1000", 273, 165, 81, 21);
-    CBox_IntOnly = checkBox(client, "флаг ввода только целых чисел", 8, 88, 193, 17);
-    CBox_PositiveOnly = checkBox(client, "флаг ввода чисел только больше нуля", 8, 104, 225, 17);
+    CBox_IntOnly = checkBox(client, QT_TRANSLATE_NOOP("TForm1", "флаг ввода только целых чисел"), 8, 88, 193, 17);
+    CBox_PositiveOnly = checkBox(client, QT_TRANSLATE_NOOP("TForm1", "флаг ввода чисел только больше нуля"),
+                                 8, 104, 225, 17);
     ButColor = place(new TBitBtn(client), 310, 195, 115, 25);
     ButColor->setAutoDefault(true);
     ButColor->setFont(FormFont());
-    CBox_NotExp = checkBox(client, "флаг ввода чисел в экспоненциальной форме", 8, 120, 257, 17);
+    CBox_NotExp = checkBox(client, QT_TRANSLATE_NOOP("TForm1", "флаг ввода чисел в экспоненциальной форме"),
+                           8, 120, 257, 17);
     Edit2_VGran = edit(client, "3000", 286, 252, 43, 21);
     Edit2_HGran = edit(client, "-500", 286, 277, 43, 21);
-    Button3 = button(client, "Проверить", 344, 256, 73, 24);
-    Button4 = button(client, "Сброс", 424, 272, 41, 25);
-    CBox_Gran = checkBox(client, "Использовать границы допустимого диапазона ввода", 63, 147, 306, 17);
-    CBox_Enebled = checkBox(client, "Доступность компонента (свойство Enebled)", 200, 304, 265, 17);
+    Button3 = button(client, QT_TRANSLATE_NOOP("TForm1", "Проверить"), 344, 256, 73, 24);
+    Button4 = button(client, QT_TRANSLATE_NOOP("TForm1", "Сброс"), 424, 272, 41, 25);
+    CBox_Gran = checkBox(client, QT_TRANSLATE_NOOP("TForm1", "Использовать границы допустимого диапазона ввода"),
+                         63, 147, 306, 17);
+    CBox_Enebled = checkBox(client, QT_TRANSLATE_NOOP("TForm1", "Доступность компонента (свойство Enebled)"),
+                            200, 304, 265, 17);
     CBox_Enebled->setChecked(true);
-    CBox_RangeOut = checkBox(client, "показывать сообщение о выходе числа за диапазон", 168, 224, 297, 17);
+    CBox_RangeOut = checkBox(client, QT_TRANSLATE_NOOP("TForm1", "показывать сообщение о выходе числа за диапазон"),
+                             168, 224, 297, 17);
 
     const QWidget* order[] = {Button1,  Button2,     Edit_VGran,  Edit_HGran, CBox_IntOnly, CBox_PositiveOnly,
                               ButColor, CBox_NotExp, Edit2_VGran, Edit2_HGran, Button3,     Button4,
@@ -167,11 +179,11 @@ void TForm1::createMenu()
 {
     MainMenu1 = menuBar();
     MainMenu1->setFont(FormFont());
-    mmConf = MainMenu1->addMenu(QStringLiteral("Конфигурация"));
-    mmConfLoad = mmConf->addAction(QStringLiteral("Загрузить..."));
-    mmConfSave = mmConf->addAction(QStringLiteral("Сохранить..."));
-    mmHelp = MainMenu1->addAction(QStringLiteral("Помощь"));
-    mmAbout = MainMenu1->addAction(QStringLiteral("О программе"));
+    mmConf = MainMenu1->addMenu(tr("Конфигурация"));
+    mmConfLoad = mmConf->addAction(tr("Загрузить..."));
+    mmConfSave = mmConf->addAction(tr("Сохранить..."));
+    mmHelp = MainMenu1->addAction(tr("Помощь"));
+    mmAbout = MainMenu1->addAction(tr("О программе"));
 }
 
 void TForm1::connectHandlers()
@@ -217,7 +229,7 @@ void TForm1::FormCreate(QObject*)
     Digbox1->resize(Digbox1->width(), Edit_VGran->height());
     Digbox1->move(340, 10);
     setTabOrder(CBox_RangeOut, Digbox1);
-    Digbox1->setAccessibleName(QStringLiteral("Поле ввода числа"));
+    Digbox1->setAccessibleName(tr("Поле ввода числа"));
     Digbox1->OnChange = [this](QObject* sender) { Digbox1Change(sender); };
 
     CBox_IntOnly->setChecked(Digbox1->IntOnly());
@@ -307,9 +319,11 @@ void TForm1::CBox_EnebledClick(QObject*)
 
 void TForm1::Digbox1RangeOut(QObject*)
 {
-    const std::string text = "Введеное число " + Digbox1->Text() + " выходит за заданный диапазон от " +
-                             FloatToStr(Digbox1->HGran()) + " до " + FloatToStr(Digbox1->VGran());
-    ShowMessageBox(QString::fromStdString(text), QStringLiteral("Выход за диапазон"), MB_ICONERROR | MB_OK);
+    const QString text = tr("Введеное число %1 выходит за заданный диапазон от %2 до %3")
+                             .arg(QString::fromStdString(Digbox1->Text()),
+                                  QString::fromStdString(FloatToStr(Digbox1->HGran())),
+                                  QString::fromStdString(FloatToStr(Digbox1->VGran())));
+    ShowMessageBox(text, tr("Выход за диапазон"), MB_ICONERROR | MB_OK);
 }
 
 int ExecFile(const std::string& fileName, const std::string&, const std::string& folder, int)

@@ -9,6 +9,7 @@
 
 #include "component/Digbox.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMainWindow>
@@ -18,6 +19,8 @@
 #include <string>
 
 class TForm1 : public QMainWindow {
+    Q_DECLARE_TR_FUNCTIONS(TForm1)
+
 public:
     /// Builds the window from its layout, then runs FormCreate.
     TForm1();

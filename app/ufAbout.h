@@ -2,10 +2,13 @@
 
 #include "app/Controls.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtWidgets/QDialog>
 
 /// The About window: fifteen lines of text, no buttons; closed from its title bar.
 class TfAbout : public QDialog {
+    Q_DECLARE_TR_FUNCTIONS(TfAbout)
+
 public:
     TfAbout();
 

@@ -131,7 +131,7 @@ std::string SetConfFolder(std::string folder)
 
 void ConfSave()
 {
-    fConf->setWindowTitle(QStringLiteral("Запись конфигурации"));
+    fConf->setWindowTitle(TfConf::tr("Запись конфигурации"));
     if (fConf->exec() != 1)
         return;
     const std::string name = fConf->ComboBox_ConfName->currentText().toStdString();
@@ -154,7 +154,7 @@ void ConfSave()
 
 void ConfLoad()
 {
-    fConf->setWindowTitle(QStringLiteral("Чтение конфигурации"));
+    fConf->setWindowTitle(TfConf::tr("Чтение конфигурации"));
     if (fConf->exec() != 1)
         return;
     const std::string name = fConf->ComboBox_ConfName->currentText().toStdString();

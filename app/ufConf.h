@@ -3,6 +3,7 @@
 // Named configurations of the main window's panel, kept in "test.ini" beside the executable, and
 // the dialog through which the user picks or names one and reads or writes its remark.
 
+#include <QtCore/QCoreApplication>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QDialog>
 #include <QtWidgets/QPlainTextEdit>
@@ -11,6 +12,8 @@
 #include <string>
 
 class TfConf : public QDialog {
+    Q_DECLARE_TR_FUNCTIONS(TfConf)
+
 public:
     TfConf();
 

@@ -58,7 +58,8 @@ set(CPACK_DEBIAN_DEVELOPMENT_DESCRIPTION
     "TDigbox, a numeric input field for Qt 6 Widgets: headers, CMake and pkg-config files, Qt Designer plugin")
 set(CPACK_DEBIAN_TESTBENCH_PACKAGE_NAME digbox-testbench)
 set(CPACK_DEBIAN_TESTBENCH_PACKAGE_SECTION devel)
-set(CPACK_DEBIAN_TESTBENCH_PACKAGE_DEPENDS "${DIGBOX_DEB_LIBRARY} ${DIGBOX_DEB_EXACT}, fonts-liberation, xdg-utils")
+set(CPACK_DEBIAN_TESTBENCH_PACKAGE_DEPENDS
+    "${DIGBOX_DEB_LIBRARY} ${DIGBOX_DEB_EXACT}, fonts-liberation, xdg-utils, qt6-translations-l10n")
 set(CPACK_DEBIAN_TESTBENCH_DESCRIPTION "Test bench of the TDigbox numeric input field")
 # Our own libraries are in the runtime package, not anywhere dpkg-shlibdeps looks.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${PROJECT_BINARY_DIR}/runtime ${PROJECT_BINARY_DIR}/inifile

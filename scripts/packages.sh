@@ -9,6 +9,8 @@ packages=(
     cmake ninja-build g++ clang libclang-rt-14-dev pkg-config
     # libraries, and what the Designer plugin is built with
     qt6-base-dev libfast-float-dev libinih-dev qt6-tools-dev extra-cmake-modules
+    # the languages: Qt's own translations, and the tools that build ours
+    qt6-translations-l10n qt6-l10n-tools
     # the API reference and the Debian packages
     doxygen dpkg-dev
     # the windows' font: metric-compatible with the classic Windows sans, with Cyrillic

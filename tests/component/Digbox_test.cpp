@@ -1,6 +1,7 @@
 #include "component/Digbox.h"
 #include "component/ExceptionHandler.h"
 #include "component/QtColor.h"
+#include "component/Translation.h"
 
 #include "runtime/errors.h"
 #include "runtime/numbertext.h"
@@ -689,6 +690,35 @@ private slots:
                  "Out of range: the number must lie from -1000 to 1000");
         f.box.SetText("5");
         QCOMPARE(accessible->text(QAccessible::Description), "Amount");
+    }
+
+    void warningFollowsTheLanguage_data()
+    {
+        QTest::addColumn<QLocale>("locale");
+        QTest::addColumn<bool>("translated");
+        QTest::addColumn<QString>("description");
+        QTest::newRow("Russian") << QLocale(QLocale::Russian) << true
+                                 << "Вне диапазона: число должно лежать от -1000 до 1000";
+        QTest::newRow("English") << QLocale(QLocale::English) << false
+                                 << "Out of range: the number must lie from -1000 to 1000";
+        QTest::newRow("German, untranslated") << QLocale(QLocale::German) << false
+                                              << "Out of range: the number must lie from -1000 to 1000";
+    }
+
+    void warningFollowsTheLanguage()
+    {
+        QFETCH(QLocale, locale);
+        QFETCH(bool, translated);
+        QFETCH(QString, description);
+        InstallFieldTranslation(QLocale(QLocale::Russian)); // one installed before is replaced
+        QCOMPARE(InstallFieldTranslation(locale), translated);
+        Field f;
+        f.box.SetGranControl(true);
+        f.box.SetHGran(-1000);
+        f.box.SetVGran(1000);
+        f.box.SetText("5000");
+        QCOMPARE(f.box.accessibleDescription(), description);
+        InstallFieldTranslation(QLocale(QLocale::English));
     }
 
     void inGran_data()
