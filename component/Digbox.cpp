@@ -1,13 +1,19 @@
 #include "component/Digbox.h"
 
+#include "component/AccessibleDigbox.h"
 #include "component/QtColor.h"
 
+#include "runtime/errors.h"
 #include "runtime/numbertext.h"
 
 #include <QtGui/QContextMenuEvent>
+#include <QtGui/QKeyEvent>
+#include <QtGui/QWheelEvent>
 #include <QtWidgets/QMenu>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <utility>
 
 namespace {
@@ -65,6 +71,7 @@ TDigbox::TDigbox(QWidget* owner)
     : TEdit(owner)
     , FNormColor(FontColor())
 {
+    InstallAccessibleDigboxFactory();
 }
 
 Variant TDigbox::Numb()
@@ -163,6 +170,102 @@ QColor TDigbox::granQColor() const
 void TDigbox::setGranColor(const QColor& color)
 {
     SetGranColor(FromQColor(color));
+}
+
+void TDigbox::SetIncrement(double value)
+{
+    const double increment = std::isfinite(value) && value > 0 ? value : 0;
+    if ((increment > 0) != (FIncrement > 0))
+        ResetAccessibleInterface(this); // the value interface comes and goes with stepping
+    FIncrement = increment;
+}
+
+bool TDigbox::Step(int count)
+{
+    if (!(FIncrement > 0) || count == 0)
+        return false;
+    const std::string before = Text();
+    double value = 0;
+    try {
+        value = VarToFloat(Numb());
+    } catch (const Exception&) {
+        if (Text() != before)
+            throw; // raised by the change handling of a repair: the owner's error, not the read's
+        return false; // a text the field cannot read, such as an integer beyond 32 bits
+    }
+
+    double step = FIncrement;
+    double low = -std::numeric_limits<double>::infinity();
+    double high = std::numeric_limits<double>::infinity();
+    if (GranControl()) {
+        low = FHGran;
+        high = FVGran;
+    }
+    if (PositiveOnly())
+        low = std::max(low, 0.0);
+    if (IntOnly()) {
+        step = std::max(1.0, std::nearbyint(step));
+        low = std::ceil(low);
+        high = std::floor(high);
+    }
+    // Inside the bounds a step stops at them; outside, it may only move toward them.
+    double target = value + step * count;
+    if (count > 0) {
+        if (value >= high)
+            return false;
+        target = std::min(target, high);
+    } else {
+        if (value <= low)
+            return false;
+        target = std::max(target, low);
+    }
+
+    std::string text;
+    try {
+        // Written through the float text, 15 digits: ten steps of 0.1 from 0 give "1".
+        text = IntOnly() ? IntToStr(VarToInt(Variant(target))) : FloatToStr(target);
+    } catch (const Exception&) {
+        return false; // no integer of 32 bits holds it
+    }
+    if (text == Text())
+        return false;
+    SetText(text);
+    return true;
+}
+
+void TDigbox::keyPressEvent(QKeyEvent* event)
+{
+    int count = 0;
+    if (FIncrement > 0 && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        switch (event->key()) {
+        case Qt::Key_Up: count = 1; break;
+        case Qt::Key_Down: count = -1; break;
+        case Qt::Key_PageUp: count = 10; break;
+        case Qt::Key_PageDown: count = -10; break;
+        default: break;
+        }
+    }
+    if (count == 0) {
+        TEdit::keyPressEvent(event);
+        return;
+    }
+    event->accept(); // a held key repeats: each repeat is a press of its own
+    runHeld([&] { Step(count); });
+}
+
+void TDigbox::wheelEvent(QWheelEvent* event)
+{
+    if (!(FIncrement > 0) || !hasFocus()) {
+        TEdit::wheelEvent(event); // left to the form around the field: a scroll passes it by
+        return;
+    }
+    event->accept();
+    // A wheel with a finer resolution sends parts of a notch; a step is made per whole notch.
+    m_wheelDelta += event->angleDelta().y();
+    const int notches = m_wheelDelta / QWheelEvent::DefaultDeltasPerStep;
+    m_wheelDelta -= notches * QWheelEvent::DefaultDeltasPerStep;
+    if (notches != 0)
+        runHeld([&] { Step(notches); });
 }
 
 void TDigbox::contextMenuEvent(QContextMenuEvent* event)

@@ -61,6 +61,7 @@ class DIGBOX_WIDGETS_EXPORT TDigbox : public TEdit {
     // A QColor, so that Designer edits it as a colour and a form stores it as one.
     Q_PROPERTY(QColor GranColor READ granQColor WRITE setGranColor RESET resetGranColor)
     Q_PROPERTY(bool GranError READ GranError NOTIFY GranErrorChanged STORED false DESIGNABLE false)
+    Q_PROPERTY(double Increment READ Increment WRITE SetIncrement)
 
 public:
     /// All options off, both bounds 0, GranColor clRed, OnRangeOut unassigned, the text empty.
@@ -120,6 +121,7 @@ public:
     /// Forms compiled by uic set a property through "set" and its name; these do what the setters
     /// above do.
     ///@{
+
     void setIntOnly(bool on) { SetIntOnly(on); }               ///< SetIntOnly()
     void setPositiveOnly(bool on) { SetPositiveOnly(on); }     ///< SetPositiveOnly()
     void setNotExp(bool on) { SetNotExp(on); }                 ///< SetNotExp()
@@ -127,6 +129,28 @@ public:
     void setVGran(double value) { SetVGran(value); }           ///< SetVGran()
     void setHGran(double value) { SetHGran(value); }           ///< SetHGran()
     void setGranColor(const QColor& color);                    ///< SetGranColor() with the colour's red, green and blue
+    void setIncrement(double value) { SetIncrement(value); }   ///< SetIncrement()
+    ///@}
+
+    /// @name Stepping
+    /// With an Increment above 0, Up and Down add or take away Increment, Page Up and Page Down
+    /// ten times that, and the wheel steps while the field has the focus (scrolling a form past
+    /// the field never changes it). Off by default.
+    ///@{
+
+    /// The step, 0 (stepping off) at the start.
+    double Increment() const { return FIncrement; }
+    /// Sets the step; a value not above 0, or not finite, turns stepping off.
+    void SetIncrement(double value);
+    /// Steps the number by count increments, down for a negative count, as the keys and the wheel
+    /// do: reads Numb (a repaired text steps from 0) and writes the result as SetNumb writes, so
+    /// the change handling runs as for any change. With IntOnly the increment is rounded to a
+    /// whole number, at least 1; with PositiveOnly no step goes below 0; with GranControl no step
+    /// leaves HGran..VGran (it stops at the bound), and from outside a step only moves toward
+    /// them. Returns false, changing nothing, when no step can be made: stepping is off, the value
+    /// is at its bound, or the read or the new number does not fit (an integer beyond 32 bits).
+    /// Errors of the change handling (the owner's handlers) reach the caller.
+    bool Step(int count);
     ///@}
 
     /// Back to the default, clRed; a form designer stores GranColor only when it differs.
@@ -153,8 +177,16 @@ protected:
     /// Qt's menu of the edit, with no shortcut that the filter swallows: Cut, Copy and Paste name
     /// Shift+Del, Ctrl+Ins and Shift+Ins, which work; Undo, Redo and Select All name none.
     void contextMenuEvent(QContextMenuEvent* event) override;
+    /// Up, Down, Page Up and Page Down step the number while stepping is on; every other key goes
+    /// to the edit as before.
+    void keyPressEvent(QKeyEvent* event) override;
+    /// The wheel steps the number while stepping is on and the field has the focus; otherwise it
+    /// is left to the widgets around the field.
+    void wheelEvent(QWheelEvent* event) override;
 
 private:
+    friend class AccessibleDigbox; // measures characters from the caret
+
     bool flag(std::uint8_t bit) const { return (FFlags & bit) != 0; }
     void setFlag(std::uint8_t bit, bool on);
     void setGranError(bool error);
@@ -165,5 +197,7 @@ private:
     double FVGran = 0;
     double FHGran = 0;
     TColor FGranColor = clRed;
+    double FIncrement = 0;
+    int m_wheelDelta = 0; // wheel turns not yet a whole step, in eighths of a degree
     QString m_ownDescription; // the accessible description set by others, kept during a warning
 };

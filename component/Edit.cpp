@@ -160,8 +160,8 @@ void TEdit::keyPressEvent(QKeyEvent* event)
     for (char32_t c : *typed) {
         const char original = toSingleByte(c);
         char key = original;
-        if (!runKeyPress(key))
-            return;
+        if (!runHeld([&] { KeyPress(key); }))
+            return; // as an error ends the key's handler, it ends the keystroke
         if (key == 0)
             continue;
         // A key left as it was typed gets Qt's own handling of the event (copy for Ctrl+C,
@@ -214,7 +214,7 @@ void TEdit::inputMethodEvent(QInputMethodEvent* event)
     QString filtered;
     for (char32_t c : committed.toUcs4()) {
         char key = toSingleByte(c);
-        if (!runKeyPress(key))
+        if (!runHeld([&] { KeyPress(key); }))
             break;
         if (static_cast<unsigned char>(key) >= 0x20 && key != 0x7F)
             filtered += QChar(static_cast<char16_t>(Cp1251ToUnicode(static_cast<unsigned char>(key))));
@@ -224,12 +224,10 @@ void TEdit::inputMethodEvent(QInputMethodEvent* event)
     QLineEdit::inputMethodEvent(&replaced);
 }
 
-bool TEdit::runKeyPress(char& key)
+bool TEdit::runHeld(const std::function<void()>& work)
 {
-    // Called from inside Qt's handling of the event: an error must not unwind through it. It
-    // ends the keystroke, as it would have ended the key's handler, and waits until Qt is done.
     try {
-        KeyPress(key);
+        work();
         return true;
     } catch (...) {
         m_heldErrors.push_back(std::current_exception());
@@ -241,11 +239,7 @@ void TEdit::onTextChanged()
 {
     if (m_writingText)
         return; // SetText runs the change handling itself
-    try {
-        Change();
-    } catch (...) {
-        m_heldErrors.push_back(std::current_exception());
-    }
+    runHeld([this] { Change(); });
     if (m_eventDepth == 0)
         deliverHeldErrors(); // a change outside any event of ours: nothing of Qt's is left to unwind
 }

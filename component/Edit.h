@@ -71,6 +71,11 @@ protected:
     /// Called after every change of the text. The base raises Changed, then OnChange.
     virtual void Change();
 
+    /// Runs work from inside Qt's handling of an event: an error it raises must not unwind through
+    /// Qt, so it is held and handed to HandleException once Qt's handling of the event is over.
+    /// Returns false when work raised.
+    bool runHeld(const std::function<void()>& work);
+
     /// The text with one byte for each character, so that positions match CaretPosition: code
     /// page 1251 where the code page has the character, "?" where it has not.
     std::string textAsSingleBytes() const;
@@ -85,7 +90,6 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    bool runKeyPress(char& key); // false when KeyPress threw: the error is held, the key is dropped
     void onTextChanged();
     void perform(char key); // the edit's action for a control code
     void deliverHeldErrors();

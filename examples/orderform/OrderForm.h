@@ -10,7 +10,8 @@ class OrderForm;
 class QPushButton;
 class TDigbox;
 
-// An order: a whole quantity of at least 1 and at most 1000, and a price from 0.01 to 100000.
+// An order: a whole quantity of at least 1 and at most 1000, which Up, Down and the wheel step,
+// and a price from 0.01 to 100000.
 // OK can be pressed only while both lie within their bounds; the field shows a number out of its
 // bounds in its warning colour.
 class OrderForm : public QDialog {

@@ -36,6 +36,18 @@ private slots:
         QCOMPARE(form.okButton()->isEnabled(), ok);
         QCOMPARE(form.quantity()->GranError(), quantity == "0" || quantity == "1001"); // drawn in red
     }
+
+    void quantitySteps()
+    {
+        OrderForm form;
+        QTest::keyClick(form.quantity(), Qt::Key_Up);
+        QCOMPARE(form.quantity()->Text(), "2");
+        QTest::keyClick(form.quantity(), Qt::Key_PageUp);
+        QCOMPARE(form.quantity()->Text(), "12");
+        for (int i = 0; i < 3; ++i)
+            QTest::keyClick(form.quantity(), Qt::Key_PageDown);
+        QCOMPARE(form.quantity()->Text(), "1"); // never below the lower bound
+    }
 };
 
 QTEST_MAIN(tst_OrderForm)

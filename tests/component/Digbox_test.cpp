@@ -11,6 +11,8 @@
 #include <QtCore/QMimeData>
 #include <QtGui/QAccessible>
 #include <QtGui/QInputMethodEvent>
+#include <QtGui/QKeyEvent>
+#include <QtGui/QWheelEvent>
 #include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
 #include <QtTest/QSignalSpy>
@@ -19,6 +21,7 @@
 #include <QtWidgets/QMenu>
 
 #include <algorithm>
+#include <limits>
 #include <memory>
 #include <stdexcept>
 
@@ -133,7 +136,8 @@ private slots:
         for (int i = meta->propertyOffset(); i < meta->propertyCount(); ++i)
             names << meta->property(i).name();
         QCOMPARE(names, (QStringList{"Numb", "IntOnly", "PositiveOnly", "NotExp", "GranControl", "VGran", "HGran",
-                                     "GranColor", "GranError"}));
+                                     "GranColor", "GranError", "Increment"}));
+        QCOMPARE(f.box.Increment(), 0.0); // stepping off
         QVERIFY(f.box.setProperty("VGran", 12.5));
         QCOMPARE(f.box.VGran(), 12.5);
         QCOMPARE(f.box.property("GranColor").value<QColor>(), QColor(Qt::red));
@@ -719,6 +723,199 @@ private slots:
         f.box.SetText("5000");
         QCOMPARE(f.box.accessibleDescription(), description);
         InstallFieldTranslation(QLocale(QLocale::English));
+    }
+
+    void stepping_data()
+    {
+        QTest::addColumn<QString>("options");
+        QTest::addColumn<double>("increment");
+        QTest::addColumn<double>("low");
+        QTest::addColumn<double>("high");
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("expected");
+        const int up = Qt::Key_Up, down = Qt::Key_Down, pageUp = Qt::Key_PageUp, pageDown = Qt::Key_PageDown;
+        const auto row = [](const char* name) -> QTestData& { return QTest::newRow(name); };
+        // No options: the whole double range.
+        row("plain, Up") << "" << 1.0 << 0.0 << 0.0 << "5" << up << "6";
+        row("plain, Down") << "" << 1.0 << 0.0 << 0.0 << "5" << down << "4";
+        row("plain, Page Up") << "" << 1.0 << 0.0 << 0.0 << "5" << pageUp << "15";
+        row("plain, Page Down") << "" << 1.0 << 0.0 << 0.0 << "5" << pageDown << "-5";
+        row("stepping off") << "" << 0.0 << 0.0 << 0.0 << "5" << up << "5";
+        row("fraction") << "" << 0.5 << 0.0 << 0.0 << "1,5" << up << "2";
+        row("exponent text") << "" << 1.0 << 0.0 << 0.0 << "1E3" << up << "1001";
+        row("repaired text steps from 0") << "" << 1.0 << 0.0 << 0.0 << "-" << up << "1";
+        // IntOnly: whole steps of at least 1.
+        row("IntOnly, a fraction rounds up to 1") << "IntOnly" << 0.3 << 0.0 << 0.0 << "5" << up << "6";
+        row("IntOnly, increment rounded") << "IntOnly" << 2.6 << 0.0 << 0.0 << "5" << down << "2";
+        row("IntOnly, beyond 32 bits") << "IntOnly" << 1.0 << 0.0 << 0.0 << "2147483647" << up << "2147483647";
+        row("IntOnly, unreadable") << "IntOnly" << 1.0 << 0.0 << 0.0 << "3E20" << up << "3E20";
+        // PositiveOnly: never below 0.
+        row("PositiveOnly, at 0") << "PositiveOnly" << 1.0 << 0.0 << 0.0 << "0" << down << "0";
+        row("PositiveOnly, Page Down stops at 0") << "PositiveOnly" << 1.0 << 0.0 << 0.0 << "3" << pageDown << "0";
+        row("PositiveOnly, Up") << "PositiveOnly" << 1.0 << 0.0 << 0.0 << "0" << up << "1";
+        // GranControl 0..10: inside, at and outside the bounds.
+        row("range, inside, Up") << "GranControl" << 1.0 << 0.0 << 10.0 << "5" << up << "6";
+        row("range, inside, Page Up stops at the bound") << "GranControl" << 1.0 << 0.0 << 10.0 << "5" << pageUp << "10";
+        row("range, at the top, Up") << "GranControl" << 1.0 << 0.0 << 10.0 << "10" << up << "10";
+        row("range, at the top, Down") << "GranControl" << 1.0 << 0.0 << 10.0 << "10" << down << "9";
+        row("range, at the bottom, Down") << "GranControl" << 1.0 << 0.0 << 10.0 << "0" << down << "0";
+        row("range, above, Up") << "GranControl" << 1.0 << 0.0 << 10.0 << "15" << up << "15";
+        row("range, above, Down") << "GranControl" << 1.0 << 0.0 << 10.0 << "15" << down << "14";
+        row("range, below, Down") << "GranControl" << 1.0 << 0.0 << 10.0 << "-5" << down << "-5";
+        row("range, below, Up") << "GranControl" << 1.0 << 0.0 << 10.0 << "-5" << up << "-4";
+        row("range, below, Page Up across the range") << "GranControl" << 2.0 << 0.0 << 10.0 << "-5" << pageUp << "10";
+        row("range and IntOnly, fractional bounds, Down") << "GranControl IntOnly" << 1.0 << 0.5 << 9.5 << "1" << down << "1";
+        row("range and IntOnly, fractional bounds, Page Up") << "GranControl IntOnly" << 1.0 << 0.5 << 9.5 << "5" << pageUp << "9";
+        row("range and PositiveOnly") << "GranControl PositiveOnly" << 1.0 << -10.0 << 10.0 << "0" << down << "0";
+    }
+
+    void stepping()
+    {
+        QFETCH(QString, options);
+        QFETCH(double, increment);
+        QFETCH(double, low);
+        QFETCH(double, high);
+        QFETCH(QString, start);
+        QFETCH(int, key);
+        QFETCH(QString, expected);
+        Field f;
+        applyFlags(f.box, flagsFrom(options));
+        f.box.SetIncrement(increment);
+        f.box.SetHGran(low);
+        f.box.SetVGran(high);
+        f.plant(start);
+        QTest::keyClick(&f.box, Qt::Key(key));
+        QCOMPARE(QString::fromStdString(f.box.Text()), expected);
+        QVERIFY(f.keys.empty()); // the keys are not characters: the filter never sees them
+        QVERIFY(m_handled.isEmpty());
+    }
+
+    void stepRunsTheChangeHandling()
+    {
+        Field f;
+        f.box.SetIncrement(1);
+        f.box.SetGranControl(true);
+        f.box.SetVGran(10);
+        f.plant("15");
+        QTest::keyClick(&f.box, Qt::Key_Down); // toward the range, still out of it
+        QCOMPARE(f.changeTexts(), std::vector<std::string>{"14"});
+        QCOMPARE(f.rangeOuts.size(), 1u);
+        QVERIFY(f.box.GranError());
+        QCOMPARE(f.box.FontColor(), clRed);
+        QTest::keyClick(&f.box, Qt::Key_PageDown);
+        QCOMPARE(f.box.Text(), "4");
+        QVERIFY(!f.box.GranError());
+    }
+
+    void tenStepsOfATenthGiveOne()
+    {
+        Field f;
+        f.box.SetIncrement(0.1);
+        f.plant("0");
+        for (int i = 0; i < 10; ++i)
+            QTest::keyClick(&f.box, Qt::Key_Up);
+        QCOMPARE(f.changeTexts(), (std::vector<std::string>{"0,1", "0,2", "0,3", "0,4", "0,5", "0,6", "0,7", "0,8",
+                                                            "0,9", "1"}));
+    }
+
+    void heldKeysRepeatAndOtherKeysPass()
+    {
+        Field f;
+        f.box.SetIncrement(1);
+        f.plant("0");
+        for (int i = 0; i < 3; ++i) {
+            QKeyEvent repeat(QEvent::KeyPress, Qt::Key_Up, Qt::NoModifier, QString(), true);
+            QApplication::sendEvent(&f.box, &repeat);
+        }
+        QCOMPARE(f.box.Text(), "3");
+        QTest::keyClick(&f.box, Qt::Key_Up, Qt::KeypadModifier); // the keypad's arrows step too
+        QCOMPARE(f.box.Text(), "4");
+        QTest::keyClick(&f.box, Qt::Key_Up, Qt::ShiftModifier); // not a step: left to the edit
+        QCOMPARE(f.box.Text(), "4");
+    }
+
+    void theWheelStepsOnlyAFocusedField()
+    {
+        QWidget window;
+        Field f;
+        f.box.setParent(&window);
+        QLineEdit other(&window);
+        f.box.SetIncrement(1);
+        f.plant("5");
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        const auto turn = [&](int delta) {
+            QWheelEvent wheel(QPointF(5, 5), f.box.mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, delta),
+                              Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(&f.box, &wheel);
+            return wheel.isAccepted();
+        };
+        other.setFocus();
+        QVERIFY(!turn(120)); // scrolling past the field leaves it alone, and to the form
+        QCOMPARE(f.box.Text(), "5");
+        f.box.setFocus();
+        QVERIFY(turn(120));
+        QCOMPARE(f.box.Text(), "6");
+        turn(-60); // half a notch of a finer wheel: no step yet
+        QCOMPARE(f.box.Text(), "6");
+        turn(-60);
+        QCOMPARE(f.box.Text(), "5");
+        f.box.setParent(nullptr);
+    }
+
+    void anOwnersErrorInAStepGoesToTheHandler()
+    {
+        Field f;
+        f.box.SetIncrement(1);
+        f.plant("5");
+        f.box.OnChange = [](QObject*) { throw std::runtime_error("from OnChange"); };
+        QTest::keyClick(&f.box, Qt::Key_Up);
+        QCOMPARE(m_handled, QStringList{"from OnChange"});
+        QCOMPARE(f.box.Text(), "6");
+        QVERIFY_THROWS_EXCEPTION(std::runtime_error, f.box.Step(1)); // a program's step: to the program
+    }
+
+    void screenReadersSeeTheValue()
+    {
+        Field f;
+        QAccessibleInterface* plain = QAccessible::queryAccessibleInterface(&f.box);
+        QVERIFY(plain);
+        QVERIFY(!plain->valueInterface()); // stepping off: Qt's own line edit
+        QCOMPARE(plain->role(), QAccessible::EditableText);
+
+        f.box.SetIncrement(2);
+        f.box.SetGranControl(true);
+        f.box.SetHGran(-5);
+        f.box.SetVGran(50);
+        f.box.SetText("7,5");
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&f.box);
+        QVERIFY(accessible);
+        QCOMPARE(accessible->role(), QAccessible::EditableText);
+        QAccessibleValueInterface* value = accessible->valueInterface();
+        QVERIFY(value);
+        QCOMPARE(value->currentValue().toDouble(), 7.5);
+        QCOMPARE(value->minimumValue().toDouble(), -5.0);
+        QCOMPARE(value->maximumValue().toDouble(), 50.0);
+        QCOMPARE(value->minimumStepSize().toDouble(), 2.0);
+        QCOMPARE(accessible->text(QAccessible::Value), "7,5");
+        QAccessibleTextInterface* text = accessible->textInterface();
+        QVERIFY(text);
+        QCOMPARE(text->text(0, text->characterCount()), "7,5");
+
+        f.clearRecords();
+        value->setCurrentValue(12.25); // written as Numb is, with the change handling
+        QCOMPARE(f.box.Text(), "12,25");
+        QCOMPARE(f.changeTexts(), std::vector<std::string>{"12,25"});
+        accessible->editableTextInterface()->replaceText(0, 2, "4");
+        QCOMPARE(f.box.Text(), "4,25");
+
+        f.box.SetGranControl(false);
+        f.box.SetPositiveOnly(true);
+        QCOMPARE(value->minimumValue().toDouble(), 0.0);
+        QCOMPARE(value->maximumValue().toDouble(), std::numeric_limits<double>::max());
+        f.box.SetIncrement(0);
+        QVERIFY(!QAccessible::queryAccessibleInterface(&f.box)->valueInterface());
     }
 
     void inGran_data()

@@ -1,0 +1,188 @@
+#include "component/AccessibleDigbox.h"
+
+#include "component/Digbox.h"
+#include "component/ExceptionHandler.h"
+
+#include "runtime/numbertext.h"
+
+#include <QtGui/QAccessible>
+#include <QtWidgets/QAccessibleWidget>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+// Runs a change asked for by assistive technology. It comes through Qt's frames, so an error of
+// the change handling goes to the exception handler instead of unwinding.
+template <typename Work>
+void changeFromOutside(Work work) noexcept
+{
+    try {
+        work();
+    } catch (...) {
+        HandleException(std::current_exception());
+    }
+}
+
+} // namespace
+
+class AccessibleDigbox : public QAccessibleWidget,
+                         public QAccessibleTextInterface,
+                         public QAccessibleEditableTextInterface,
+                         public QAccessibleValueInterface {
+public:
+    explicit AccessibleDigbox(TDigbox* field)
+        : QAccessibleWidget(field, QAccessible::EditableText)
+    {
+    }
+
+    void* interface_cast(QAccessible::InterfaceType type) override
+    {
+        switch (type) {
+        case QAccessible::TextInterface: return static_cast<QAccessibleTextInterface*>(this);
+        case QAccessible::EditableTextInterface: return static_cast<QAccessibleEditableTextInterface*>(this);
+        case QAccessible::ValueInterface: return static_cast<QAccessibleValueInterface*>(this);
+        default: return QAccessibleWidget::interface_cast(type);
+        }
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.editable = !field()->isReadOnly();
+        state.readOnly = field()->isReadOnly();
+        state.selectableText = true;
+        return state;
+    }
+
+    QString text(QAccessible::Text kind) const override
+    {
+        return kind == QAccessible::Value ? field()->text() : QAccessibleWidget::text(kind);
+    }
+
+    void setText(QAccessible::Text kind, const QString& text) override
+    {
+        if (kind != QAccessible::Value) {
+            QAccessibleWidget::setText(kind, text);
+            return;
+        }
+        changeFromOutside([&] { field()->SetText(text.toStdString()); });
+    }
+
+    // The value: the number the text reads as, without the repair a read of Numb makes (asking
+    // must change nothing); the bounds while range control is on; the step.
+    QVariant currentValue() const override
+    {
+        const FloatParseResult parsed = TryStrToFloat(field()->Text(), DecimalSeparator());
+        if (parsed.status != FloatParseStatus::Ok)
+            return 0.0; // what the read repairs it to
+        return field()->IntOnly() ? std::nearbyint(parsed.value) : parsed.value;
+    }
+    void setCurrentValue(const QVariant& value) override
+    {
+        changeFromOutside([&] { field()->SetNumb(Variant(value.toDouble())); });
+    }
+    QVariant maximumValue() const override
+    {
+        return field()->GranControl() ? field()->VGran() : std::numeric_limits<double>::max();
+    }
+    QVariant minimumValue() const override
+    {
+        if (field()->GranControl())
+            return field()->HGran();
+        return field()->PositiveOnly() ? 0.0 : -std::numeric_limits<double>::max();
+    }
+    QVariant minimumStepSize() const override
+    {
+        const double increment = field()->Increment();
+        return field()->IntOnly() ? std::max(1.0, std::nearbyint(increment)) : increment;
+    }
+
+    // The text, as Qt's line edit offers it.
+    void selection(int selectionIndex, int* startOffset, int* endOffset) const override
+    {
+        *startOffset = *endOffset = 0;
+        if (selectionIndex == 0 && field()->hasSelectedText()) {
+            *startOffset = field()->selectionStart();
+            *endOffset = field()->selectionEnd();
+        }
+    }
+    int selectionCount() const override { return field()->hasSelectedText() ? 1 : 0; }
+    void addSelection(int startOffset, int endOffset) override { setSelection(0, startOffset, endOffset); }
+    void removeSelection(int selectionIndex) override
+    {
+        if (selectionIndex == 0)
+            field()->deselect();
+    }
+    void setSelection(int selectionIndex, int startOffset, int endOffset) override
+    {
+        if (selectionIndex == 0)
+            field()->setSelection(startOffset, endOffset - startOffset);
+    }
+    int cursorPosition() const override { return field()->cursorPosition(); }
+    void setCursorPosition(int position) override { field()->setCursorPosition(position); }
+    QString text(int startOffset, int endOffset) const override
+    {
+        return field()->text().mid(startOffset, endOffset - startOffset);
+    }
+    int characterCount() const override { return static_cast<int>(field()->text().size()); }
+    QRect characterRect(int offset) const override
+    {
+        // Measured from the caret, which Qt places where the text is scrolled to.
+        const QString text = field()->text();
+        const QFontMetrics metrics = field()->fontMetrics();
+        const QRect caret = field()->cursorRect();
+        const int x = caret.center().x() + metrics.horizontalAdvance(text.left(offset)) -
+                      metrics.horizontalAdvance(text.left(field()->cursorPosition()));
+        const QRect local(x, caret.top(), metrics.horizontalAdvance(text.mid(offset, 1)), caret.height());
+        return QRect(field()->mapToGlobal(local.topLeft()), local.size());
+    }
+    int offsetAtPoint(const QPoint& point) const override
+    {
+        return field()->cursorPositionAt(field()->mapFromGlobal(point));
+    }
+    void scrollToSubstring(int startIndex, int endIndex) override
+    {
+        field()->setCursorPosition(endIndex);
+        field()->setCursorPosition(startIndex);
+    }
+    QString attributes(int, int* startOffset, int* endOffset) const override
+    {
+        *startOffset = 0;
+        *endOffset = characterCount();
+        return {};
+    }
+
+    // Editing: a change like a paste, which the field then reads and repairs.
+    void deleteText(int startOffset, int endOffset) override { replaceText(startOffset, endOffset, {}); }
+    void insertText(int offset, const QString& text) override { replaceText(offset, offset, text); }
+    void replaceText(int startOffset, int endOffset, const QString& text) override
+    {
+        const QString changed = QString(field()->text()).replace(startOffset, endOffset - startOffset, text);
+        changeFromOutside([&] { field()->SetText(changed.toStdString()); });
+    }
+
+private:
+    TDigbox* field() const { return static_cast<TDigbox*>(widget()); }
+};
+
+void InstallAccessibleDigboxFactory()
+{
+    static const bool installed = [] {
+        QAccessible::installFactory([](const QString& className, QObject* object) -> QAccessibleInterface* {
+            auto* field = qobject_cast<TDigbox*>(object);
+            if (className == u"TDigbox" && field && field->Increment() > 0)
+                return new AccessibleDigbox(field);
+            return nullptr; // Qt's own interface of a line edit
+        });
+        return true;
+    }();
+    (void)installed;
+}
+
+void ResetAccessibleInterface(QWidget* widget)
+{
+    if (QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget))
+        QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(accessible));
+}
