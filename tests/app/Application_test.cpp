@@ -13,27 +13,28 @@
 
 namespace {
 
+// Why a button's caption does not fit the room its style leaves for it; empty when it does.
+QString misfitOfButton(const QAbstractButton* button, QStyle::SubElement contents)
+{
+    QStyleOptionButton option;
+    option.initFrom(button);
+    option.rect = button->rect();
+    const int room = button->style()->subElementRect(contents, &option, button).width();
+    const int needed = button->fontMetrics().horizontalAdvance(QString(button->text()).remove('&'));
+    return needed > room ? QString("needs %1 px, has %2").arg(needed).arg(room) : QString();
+}
+
 // Why a control's caption does not fit it at its fixed size; empty when it does.
 QString misfit(const QWidget* control)
 {
     const QString name = QString::fromLatin1(control->metaObject()->className()) + " \"" +
                          control->property("text").toString() + "\": ";
     if (const auto* box = qobject_cast<const QCheckBox*>(control)) {
-        QStyleOptionButton option;
-        option.initFrom(box);
-        option.rect = box->rect();
-        const int room = box->style()->subElementRect(QStyle::SE_CheckBoxContents, &option, box).width();
-        const int needed = box->fontMetrics().horizontalAdvance(QString(box->text()).remove('&'));
-        if (needed > room)
-            return name + QString("needs %1 px, has %2").arg(needed).arg(room);
+        if (const QString why = misfitOfButton(box, QStyle::SE_CheckBoxContents); !why.isEmpty())
+            return name + why;
     } else if (const auto* button = qobject_cast<const QPushButton*>(control)) {
-        QStyleOptionButton option;
-        option.initFrom(button);
-        option.rect = button->rect();
-        const int room = button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button).width();
-        const int needed = button->fontMetrics().horizontalAdvance(QString(button->text()).remove('&'));
-        if (needed > room)
-            return name + QString("needs %1 px, has %2").arg(needed).arg(room);
+        if (const QString why = misfitOfButton(button, QStyle::SE_PushButtonContents); !why.isEmpty())
+            return name + why;
     } else if (const auto* label = qobject_cast<const QLabel*>(control)) {
         if (label->wordWrap() && label->heightForWidth(label->width()) > label->height())
             return name + QString("needs %1 px high, has %2").arg(label->heightForWidth(label->width())).arg(label->height());
