@@ -4,6 +4,8 @@
 #include <QtCore/QPointer>
 #include <QtCore/QTranslator>
 
+#include <memory>
+
 bool InstallFieldTranslation(const QLocale& locale)
 {
     static QPointer<QTranslator> installed;
@@ -11,7 +13,8 @@ bool InstallFieldTranslation(const QLocale& locale)
         QCoreApplication::removeTranslator(installed);
         delete installed;
     }
-    auto translator = std::make_unique<QTranslator>();
+    // Owned by the application, which outlives every window that shows the texts.
+    auto translator = std::make_unique<QTranslator>(QCoreApplication::instance());
     if (!translator->load(locale, QStringLiteral("digbox"), QStringLiteral("_"), QStringLiteral(":/digbox/translations")))
         return false;
     QCoreApplication::installTranslator(translator.get());
