@@ -6,7 +6,6 @@
 #include "runtime/errors.h"
 #include "runtime/numbertext.h"
 
-
 namespace {
 
 std::string& buffer()
