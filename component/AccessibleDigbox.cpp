@@ -8,16 +8,21 @@
 #include <QtGui/QAccessible>
 #include <QtWidgets/QAccessibleWidget>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 namespace {
 
-// Runs a change asked for by assistive technology. It comes through Qt's frames, so an error of
-// the change handling goes to the exception handler instead of unwinding.
+// Runs a change asked for by assistive technology, which may change the field only as a person
+// may: never while it is read-only. It comes through Qt's frames, so an error of the change
+// handling goes to the exception handler instead of unwinding.
 template <typename Work>
-void changeFromOutside(Work work) noexcept
+void changeFromOutside(const TDigbox& field, Work work) noexcept
 {
+    if (field.isReadOnly())
+        return;
     try {
         work();
     } catch (...) {
@@ -67,31 +72,34 @@ public:
             QAccessibleWidget::setText(kind, text);
             return;
         }
-        changeFromOutside([&] { field()->SetText(text.toStdString()); });
+        changeFromOutside(*field(), [&] { field()->SetText(text.toStdString()); });
     }
 
     // The value: the number the text reads as, without the repair a read of Numb makes (asking
-    // must change nothing); the bounds while range control is on; the step.
+    // must change nothing), and nothing for a text no read turns into a number; the bounds while
+    // range control is on, else the widest numbers the field can write and read back; the step.
     QVariant currentValue() const override
     {
-        const FloatParseResult parsed = TryStrToFloat(field()->Text(), DecimalSeparator());
-        if (parsed.status != FloatParseStatus::Ok)
-            return 0.0; // what the read repairs it to
-        return field()->IntOnly() ? std::nearbyint(parsed.value) : parsed.value;
+        const Variant value = field()->currentNumb();
+        return value.isEmpty() ? QVariant() : QVariant(VarToFloat(value));
     }
     void setCurrentValue(const QVariant& value) override
     {
-        changeFromOutside([&] { field()->SetNumb(Variant(value.toDouble())); });
+        changeFromOutside(*field(), [&] { field()->SetNumb(Variant(value.toDouble())); });
     }
     QVariant maximumValue() const override
     {
-        return field()->GranControl() ? field()->VGran() : std::numeric_limits<double>::max();
+        if (field()->GranControl())
+            return field()->VGran();
+        return field()->IntOnly() ? double(std::numeric_limits<std::int32_t>::max()) : LargestReadableFloat;
     }
     QVariant minimumValue() const override
     {
         if (field()->GranControl())
             return field()->HGran();
-        return field()->PositiveOnly() ? 0.0 : -std::numeric_limits<double>::max();
+        if (field()->PositiveOnly())
+            return 0.0;
+        return field()->IntOnly() ? double(std::numeric_limits<std::int32_t>::min()) : -LargestReadableFloat;
     }
     QVariant minimumStepSize() const override
     {
@@ -160,7 +168,7 @@ public:
     void replaceText(int startOffset, int endOffset, const QString& text) override
     {
         const QString changed = QString(field()->text()).replace(startOffset, endOffset - startOffset, text);
-        changeFromOutside([&] { field()->SetText(changed.toStdString()); });
+        changeFromOutside(*field(), [&] { field()->SetText(changed.toStdString()); });
     }
 
 private:

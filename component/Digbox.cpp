@@ -6,15 +6,12 @@
 #include "runtime/errors.h"
 #include "runtime/numbertext.h"
 
-#include <QtGui/QContextMenuEvent>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QWheelEvent>
-#include <QtWidgets/QMenu>
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <utility>
 
 namespace {
 
@@ -29,6 +26,16 @@ bool isLetter(unsigned char c)
 }
 
 const Variant resetValue{std::uint8_t{0}};
+
+// The float text of a number the field writes. Fifteen digits rounded away from zero would put the
+// largest doubles past the largest double, and the field would then read its own text as too large
+// and repair it to "0": those are written rounded toward zero instead.
+std::string readableFloatText(double value)
+{
+    if (std::isfinite(value) && std::fabs(value) > LargestReadableFloat)
+        value = std::copysign(LargestReadableFloat, value);
+    return FloatToStr(value);
+}
 
 } // namespace
 
@@ -102,6 +109,33 @@ Variant TDigbox::Numb()
     return Variant(parsed.value);
 }
 
+Variant TDigbox::currentNumb() const noexcept
+{
+    // The steps of Numb, on a copy of the text.
+    std::string text = Text();
+    if (IntOnly()) {
+        if (text.find('E') != std::string::npos) {
+            const FloatParseResult parsed = TryStrToFloat(text, DecimalSeparator());
+            if (parsed.status != FloatParseStatus::Ok)
+                return resetValue;
+            const double rounded = std::nearbyint(parsed.value); // ties to even, as the read rounds
+            if (!(rounded >= std::numeric_limits<std::int32_t>::min() &&
+                  rounded <= std::numeric_limits<std::int32_t>::max()))
+                return {}; // the read raises
+            if (text.find("E-") != std::string::npos)
+                text = IntToStr(static_cast<std::int64_t>(rounded));
+        } else if (!TryStrToInt(text)) {
+            return resetValue;
+        }
+    }
+    if (PositiveOnly() && text.starts_with('-'))
+        return resetValue;
+    const FloatParseResult parsed = TryStrToFloat(text, DecimalSeparator());
+    if (parsed.status != FloatParseStatus::Ok)
+        return resetValue;
+    return Variant(parsed.value);
+}
+
 Variant TDigbox::repair()
 {
     SetText("0");
@@ -110,7 +144,7 @@ Variant TDigbox::repair()
 
 void TDigbox::SetNumb(const Variant& value)
 {
-    SetText(IntOnly() ? IntToStr(VarToInt(value)) : FloatToStr(VarToFloat(value)));
+    SetText(IntOnly() ? IntToStr(VarToInt(value)) : readableFloatText(VarToFloat(value)));
 }
 
 bool TDigbox::NumbInGran(double ALow, double AHigh)
@@ -132,8 +166,16 @@ void TDigbox::KeyPress(char& key)
 void TDigbox::Change()
 {
     // 1. The read is made for its repairs; an error it does not repair ends the change here,
-    //    before the owner hears of it.
-    Numb();
+    //    before the owner hears of it. A text that no read can turn into a number lies in no
+    //    range: with range control on, the warning shows before the error goes on, so that the
+    //    field is never left looking valid.
+    try {
+        Numb();
+    } catch (...) {
+        if (GranControl() && currentNumb().isEmpty())
+            enterWarning();
+        throw;
+    }
 
     // 2. Range control. OnRangeOut runs at every change out of range, before the colour and the
     //    flag move, so on the way out it still sees the Normal state.
@@ -143,10 +185,7 @@ void TDigbox::Change()
             if (!CheckGran()) {
                 if (OnRangeOut)
                     OnRangeOut(this);
-                if (!GranError()) {
-                    SetFontColor(FGranColor);
-                    setGranError(true);
-                }
+                enterWarning();
             } else if (GranError()) {
                 SetFontColor(FNormColor);
                 setGranError(false);
@@ -210,6 +249,8 @@ bool TDigbox::Step(int count)
     }
     // Inside the bounds a step stops at them; outside, it may only move toward them.
     double target = value + step * count;
+    if (!std::isfinite(target))
+        return false; // past the largest double there is no number to step to
     if (count > 0) {
         if (value >= high)
             return false;
@@ -223,7 +264,7 @@ bool TDigbox::Step(int count)
     std::string text;
     try {
         // Written through the float text, 15 digits: ten steps of 0.1 from 0 give "1".
-        text = IntOnly() ? IntToStr(VarToInt(Variant(target))) : FloatToStr(target);
+        text = IntOnly() ? IntToStr(VarToInt(Variant(target))) : readableFloatText(target);
     } catch (const Exception&) {
         return false; // no integer of 32 bits holds it
     }
@@ -236,7 +277,7 @@ bool TDigbox::Step(int count)
 void TDigbox::keyPressEvent(QKeyEvent* event)
 {
     int count = 0;
-    if (FIncrement > 0 && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+    if (FIncrement > 0 && !isReadOnly() && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
         switch (event->key()) {
         case Qt::Key_Up: count = 1; break;
         case Qt::Key_Down: count = -1; break;
@@ -255,7 +296,7 @@ void TDigbox::keyPressEvent(QKeyEvent* event)
 
 void TDigbox::wheelEvent(QWheelEvent* event)
 {
-    if (!(FIncrement > 0) || !hasFocus()) {
+    if (!(FIncrement > 0) || isReadOnly() || !hasFocus()) {
         TEdit::wheelEvent(event); // left to the form around the field: a scroll passes it by
         return;
     }
@@ -268,35 +309,24 @@ void TDigbox::wheelEvent(QWheelEvent* event)
         runHeld([&] { Step(notches); });
 }
 
-void TDigbox::contextMenuEvent(QContextMenuEvent* event)
+void TDigbox::changeEvent(QEvent* event)
 {
-    QMenu* menu = createStandardContextMenu();
-    // Qt names each entry's standard key after a tab; the entries are told apart by that key.
-    const std::pair<QKeySequence::StandardKey, QKeySequence> working[] = {
-        {QKeySequence::Cut, QKeySequence(Qt::SHIFT | Qt::Key_Delete)},
-        {QKeySequence::Copy, QKeySequence(Qt::CTRL | Qt::Key_Insert)},
-        {QKeySequence::Paste, QKeySequence(Qt::SHIFT | Qt::Key_Insert)},
-    };
-    for (QAction* action : menu->actions()) {
-        QString text = action->text();
-        const qsizetype tab = text.indexOf(u'\t');
-        if (tab < 0)
-            continue;
-        const QString shown = text.mid(tab + 1);
-        text.truncate(tab); // Ctrl with a letter reaches the filter, which swallows it
-        for (const auto& [standard, keys] : working) {
-            if (shown == QKeySequence(standard).toString(QKeySequence::NativeText))
-                text += u'\t' + keys.toString(QKeySequence::NativeText);
-        }
-        action->setText(text);
-    }
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->popup(event->globalPos());
+    TEdit::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange && GranError())
+        describeWarning();
 }
 
 void TDigbox::setFlag(std::uint8_t bit, bool on)
 {
     FFlags = static_cast<std::uint8_t>(on ? FFlags | bit : FFlags & ~bit);
+}
+
+void TDigbox::enterWarning()
+{
+    if (GranError())
+        return;
+    SetFontColor(FGranColor);
+    setGranError(true);
 }
 
 void TDigbox::setGranError(bool error)
@@ -306,11 +336,16 @@ void TDigbox::setGranError(bool error)
     // the change (DescriptionChanged) to whatever assistive technology is listening.
     if (error) {
         m_ownDescription = accessibleDescription();
-        setAccessibleDescription(tr("Out of range: the number must lie from %1 to %2")
-                                     .arg(QString::fromStdString(FloatToStr(FHGran)),
-                                          QString::fromStdString(FloatToStr(FVGran))));
+        describeWarning();
     } else {
         setAccessibleDescription(m_ownDescription);
     }
     emit GranErrorChanged(error);
+}
+
+void TDigbox::describeWarning()
+{
+    setAccessibleDescription(tr("Out of range: the number must lie from %1 to %2")
+                                 .arg(QString::fromStdString(FloatToStr(FHGran)),
+                                      QString::fromStdString(FloatToStr(FVGran))));
 }

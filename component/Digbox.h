@@ -51,7 +51,9 @@ DIGBOX_WIDGETS_EXPORT bool InGran(double X, double ALow, double AHigh);
 /// the read. So a keystroke that the field repairs reaches OnChange twice, the nested run first.
 class DIGBOX_WIDGETS_EXPORT TDigbox : public TEdit {
     Q_OBJECT
-    Q_PROPERTY(Variant Numb READ Numb WRITE SetNumb STORED false DESIGNABLE false)
+    // Read through the property system the number is only looked at: a reader there (a form
+    // designer, an inspector, a binding) must change nothing and never raise.
+    Q_PROPERTY(Variant Numb READ currentNumb WRITE SetNumb STORED false DESIGNABLE false)
     Q_PROPERTY(bool IntOnly READ IntOnly WRITE SetIntOnly)
     Q_PROPERTY(bool PositiveOnly READ PositiveOnly WRITE SetPositiveOnly)
     Q_PROPERTY(bool NotExp READ NotExp WRITE SetNotExp)
@@ -78,9 +80,16 @@ public:
     /// (beyond 64 bits), leaving the text as it was. An error of a repair's change handling (the
     /// owner's OnChange or OnRangeOut among it) reaches the caller as it is.
     Variant Numb();
+    /// What a read of Numb would yield now, without its effects: nothing is repaired, no handler
+    /// runs, nothing is raised. A text that a read would repair gives 0 as a Byte, an IntOnly text
+    /// with "E-" its rounded value, and a text whose read would raise (IntOnly, a rounded value
+    /// beyond 32 bits) an empty Variant. The property Numb reads this.
+    Variant currentNumb() const noexcept;
     /// Writes the value as integer text with IntOnly (throws EVariantOverflowError or EInvalidOp
     /// for a double that does not round into 32 bits), else as float text; the text is untouched
-    /// when the conversion fails. The change handling runs when the text changes.
+    /// when the conversion fails. A double at the edge of the doubles, whose 15 digits rounded
+    /// away from zero would read as too large, is written rounded toward zero instead, so that the
+    /// text reads back as a number. The change handling runs when the text changes.
     void SetNumb(const Variant& value);
 
     // Options act from the next keystroke, change or read; setting one does nothing else.
@@ -148,8 +157,9 @@ public:
     /// whole number, at least 1; with PositiveOnly no step goes below 0; with GranControl no step
     /// leaves HGran..VGran (it stops at the bound), and from outside a step only moves toward
     /// them. Returns false, changing nothing, when no step can be made: stepping is off, the value
-    /// is at its bound, or the read or the new number does not fit (an integer beyond 32 bits).
-    /// Errors of the change handling (the owner's handlers) reach the caller.
+    /// is at its bound, or the read or the new number does not fit (an integer beyond 32 bits, a
+    /// number beyond the largest double). A program may step a read-only field; its keys and
+    /// wheel do not. Errors of the change handling (the owner's handlers) reach the caller.
     bool Step(int count);
     ///@}
 
@@ -173,16 +183,19 @@ signals:
 
 protected:
     void KeyPress(char& key) override;
+    /// Reads Numb for its repairs, runs range control and then the base Change. A read that
+    /// raises (IntOnly, a number beyond 32 bits) ends the change there and goes on to the caller,
+    /// but first, with range control on, puts the field in its warning state: no number it cannot
+    /// read lies in range.
     void Change() override;
-    /// Qt's menu of the edit, with no shortcut that the filter swallows: Cut, Copy and Paste name
-    /// Shift+Del, Ctrl+Ins and Shift+Ins, which work; Undo, Redo and Select All name none.
-    void contextMenuEvent(QContextMenuEvent* event) override;
-    /// Up, Down, Page Up and Page Down step the number while stepping is on; every other key goes
-    /// to the edit as before.
+    /// Up, Down, Page Up and Page Down step the number while stepping is on and the field is not
+    /// read-only; every other key goes to the edit as before.
     void keyPressEvent(QKeyEvent* event) override;
-    /// The wheel steps the number while stepping is on and the field has the focus; otherwise it
-    /// is left to the widgets around the field.
+    /// The wheel steps the number while stepping is on, the field is not read-only and it has the
+    /// focus; otherwise it is left to the widgets around the field.
     void wheelEvent(QWheelEvent* event) override;
+    /// Words the out-of-range description again in the new language.
+    void changeEvent(QEvent* event) override;
 
 private:
     friend class AccessibleDigbox; // measures characters from the caret
@@ -190,6 +203,8 @@ private:
     bool flag(std::uint8_t bit) const { return (FFlags & bit) != 0; }
     void setFlag(std::uint8_t bit, bool on);
     void setGranError(bool error);
+    void enterWarning(); // the warning colour, GranError and the description, when not already shown
+    void describeWarning();
     Variant repair(); // the text becomes "0", the result 0 as a Byte
 
     std::uint8_t FFlags = 0;

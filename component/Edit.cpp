@@ -9,6 +9,7 @@
 #include <QtGui/QInputMethodEvent>
 #include <QtGui/QKeyEvent>
 
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -53,6 +54,28 @@ std::optional<std::u32string> typedCharacters(const QKeyEvent& event)
     return characters;
 }
 
+// Select all, copy, paste, cut, undo and redo: keys that every line edit understands. They are
+// the edit's own business, never characters for KeyPress, whatever they arrive as.
+bool isStandardEditingKey(const QKeyEvent& event)
+{
+    for (const QKeySequence::StandardKey key : {QKeySequence::SelectAll, QKeySequence::Copy, QKeySequence::Paste,
+                                                QKeySequence::Cut, QKeySequence::Undo, QKeySequence::Redo}) {
+        if (event.matches(key))
+            return true;
+    }
+    return false;
+}
+
+bool isInsertable(char key)
+{
+    return static_cast<unsigned char>(key) >= 0x20 && key != 0x7F;
+}
+
+QChar unicodeOf(char key)
+{
+    return QChar(static_cast<char16_t>(Cp1251ToUnicode(static_cast<unsigned char>(key))));
+}
+
 } // namespace
 
 TEdit::TEdit(QWidget* parent)
@@ -83,6 +106,8 @@ void TEdit::SetText(std::string_view text)
 
 int TEdit::CaretPosition() const
 {
+    if (m_committing)
+        return m_committing->caret;
     return hasSelectedText() ? selectionStart() : cursorPosition();
 }
 
@@ -126,7 +151,7 @@ void TEdit::Change()
 
 std::string TEdit::textAsSingleBytes() const
 {
-    const QString current = text();
+    const QString current = m_committing ? m_committing->text : text();
     std::string bytes;
     bytes.reserve(static_cast<std::size_t>(current.size()));
     for (QChar c : current)
@@ -148,6 +173,10 @@ bool TEdit::event(QEvent* event)
 
 void TEdit::keyPressEvent(QKeyEvent* event)
 {
+    if (isReadOnly() || isStandardEditingKey(*event)) {
+        QLineEdit::keyPressEvent(event); // a read-only edit still selects, copies and moves the caret
+        return;
+    }
     const std::optional<std::u32string> typed = typedCharacters(*event);
     if (!typed) {
         if (event->modifiers() & (Qt::AltModifier | Qt::MetaModifier))
@@ -168,8 +197,8 @@ void TEdit::keyPressEvent(QKeyEvent* event)
         // undo grouping, overwrite mode); a replacement is inserted, or performed.
         if (key == original && typed->size() == 1) {
             QLineEdit::keyPressEvent(event);
-        } else if (static_cast<unsigned char>(key) >= 0x20 && key != 0x7F) {
-            insert(QString(QChar(static_cast<char16_t>(Cp1251ToUnicode(static_cast<unsigned char>(key))))));
+        } else if (isInsertable(key)) {
+            insert(QString(unicodeOf(key)));
         } else if (key == enterKey) {
             QKeyEvent enterEvent(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
             QLineEdit::keyPressEvent(&enterEvent);
@@ -205,19 +234,38 @@ void TEdit::perform(char key)
 
 void TEdit::inputMethodEvent(QInputMethodEvent* event)
 {
+    if (isReadOnly()) {
+        event->ignore(); // Qt's line edit would still take the commit
+        return;
+    }
     const QString committed = event->commitString();
     if (committed.isEmpty()) {
         QLineEdit::inputMethodEvent(event);
         return;
     }
-    // Each committed character goes through the key hook, one at a time.
+    // Each committed character goes through the key hook, one at a time, against the text as the
+    // characters before it leave it: the commit replaces the selection, or the stretch it names.
+    Committing committing{text(), cursorPosition()};
+    if (hasSelectedText()) {
+        committing.caret = selectionStart();
+        committing.text.remove(committing.caret, selectedText().size());
+    } else if (event->replacementLength() > 0) {
+        committing.caret = std::clamp(committing.caret + event->replacementStart(), 0,
+                                      static_cast<int>(committing.text.size()));
+        committing.text.remove(committing.caret, event->replacementLength());
+    }
     QString filtered;
     for (char32_t c : committed.toUcs4()) {
         char key = toSingleByte(c);
-        if (!runHeld([&] { KeyPress(key); }))
+        m_committing = committing;
+        const bool passed = runHeld([&] { KeyPress(key); });
+        m_committing.reset();
+        if (!passed)
             break;
-        if (static_cast<unsigned char>(key) >= 0x20 && key != 0x7F)
-            filtered += QChar(static_cast<char16_t>(Cp1251ToUnicode(static_cast<unsigned char>(key))));
+        if (isInsertable(key)) {
+            filtered += unicodeOf(key);
+            committing.text.insert(committing.caret++, unicodeOf(key));
+        }
     }
     QInputMethodEvent replaced(event->preeditString(), event->attributes());
     replaced.setCommitString(filtered, event->replacementStart(), event->replacementLength());

@@ -8,6 +8,7 @@
 
 #include <exception>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,11 +23,18 @@ using TKeyPressEvent = std::function<void(QObject* sender, char& key)>;
 ///
 /// Typed characters reach KeyPress one at a time as code page 1251 bytes: letters as themselves,
 /// the Cyrillic А to я as 192 to 255, a character the code page lacks as "?", Backspace as 8, Enter
-/// as 13, Ctrl with a letter as its control code (Ctrl+C is 3, Ctrl+V is 22). Keys that type no
+/// as 13, Ctrl with any other letter as its control code (Ctrl+B is 2). Keys that type no
 /// character (arrows, Home, End, Delete, Tab, Escape, anything with Alt or Meta) are not its
-/// business. What KeyPress leaves in the key is what the edit then does: nothing for 0, the edit's
-/// own action for a control code (8 deletes backwards, 3 copies, 22 pastes, 24 cuts, 26 undoes),
-/// else the character is inserted.
+/// business, and neither are the standard editing keys (select all, copy, paste, cut, undo and
+/// redo: Ctrl+A, Ctrl+C, Ctrl+V, Ctrl+X, Ctrl+Z and Ctrl+Shift+Z here), which do what they do in
+/// every line edit; a paste is a change like any other. What KeyPress leaves in the key is what the
+/// edit then does: nothing for 0, the edit's own action for a control code (8 deletes backwards, 3
+/// copies, 22 pastes, 24 cuts, 26 undoes), else the character is inserted. An input method's commit
+/// of several characters passes them one at a time, each seeing the text as the ones before it
+/// left it.
+///
+/// A read-only edit is changed only by the program: nothing typed, committed, pasted, dropped or
+/// undone reaches its text, and KeyPress is not called.
 ///
 /// Change runs after every change: typed, pasted, dropped, undone from the context menu, or
 /// written by program. A write through SetText runs it before SetText returns, in our own frames,
@@ -48,7 +56,8 @@ public:
     /// Whatever Change throws reaches the caller.
     void SetText(std::string_view text);
 
-    /// How many characters lie before the caret, or before the selection when there is one.
+    /// How many characters lie before the caret, or before the selection when there is one. While
+    /// an input method's characters pass KeyPress, the caret of the text as they leave it.
     int CaretPosition() const;
 
     /// The colour of the text; system colours follow the palette. Starts as clWindowText.
@@ -77,7 +86,8 @@ protected:
     bool runHeld(const std::function<void()>& work);
 
     /// The text with one byte for each character, so that positions match CaretPosition: code
-    /// page 1251 where the code page has the character, "?" where it has not.
+    /// page 1251 where the code page has the character, "?" where it has not. While an input
+    /// method's characters pass KeyPress, the text as the ones before have left it.
     std::string textAsSingleBytes() const;
 
     /// Qt's handling of the event, after which the errors held during it are handed on.
@@ -95,7 +105,14 @@ private:
     void deliverHeldErrors();
     void applyFontColor();
 
+    // The text and caret that an input method's commit has made so far, while it passes KeyPress.
+    struct Committing {
+        QString text;
+        int caret;
+    };
+
     TColor m_fontColor = clWindowText;
+    std::optional<Committing> m_committing;
     bool m_writingText = false;
     int m_eventDepth = 0;
     std::vector<std::exception_ptr> m_heldErrors;

@@ -32,7 +32,9 @@ void HandleException(std::exception_ptr error) noexcept
 {
     if (!error)
         return;
-    const ExceptionHandler& handler = installedHandler();
+    // A copy: a handler may install another one while it runs (from inside a modal loop, say),
+    // which would destroy the installed one under it.
+    const ExceptionHandler handler = installedHandler();
     if (!handler) {
         logException(error);
         return;

@@ -13,11 +13,12 @@ bool InstallFieldTranslation(const QLocale& locale)
         QCoreApplication::removeTranslator(installed);
         delete installed;
     }
-    // Owned by the application, which outlives every window that shows the texts.
+    // Owned by the application, which outlives every window that shows the texts. Without an
+    // application nothing can be installed, and the translator goes again.
     auto translator = std::make_unique<QTranslator>(QCoreApplication::instance());
-    if (!translator->load(locale, QStringLiteral("digbox"), QStringLiteral("_"), QStringLiteral(":/digbox/translations")))
+    if (!translator->load(locale, QStringLiteral("digbox"), QStringLiteral("_"), QStringLiteral(":/digbox/translations")) ||
+        !QCoreApplication::installTranslator(translator.get()))
         return false;
-    QCoreApplication::installTranslator(translator.get());
     installed = translator.release();
     return true;
 }

@@ -72,5 +72,10 @@ DIGBOX_RUNTIME_EXPORT std::string IntToStr(std::int64_t value);
 DIGBOX_RUNTIME_EXPORT std::string FloatToStr(double value, char decimalSeparator);
 DIGBOX_RUNTIME_EXPORT std::string FloatToStr(double value);
 
+/// The largest number whose float text reads back as a number: 15 nines' worth of the largest
+/// double, rounded toward zero (1,79769313486231E308). The largest double itself is written
+/// 1,79769313486232E308, which reads as too large.
+inline constexpr double LargestReadableFloat = 1.79769313486231e308;
+
 /// "True" or "False".
 DIGBOX_RUNTIME_EXPORT std::string BoolToStr(bool value);

@@ -16,8 +16,11 @@ OrderForm::OrderForm(QWidget* parent)
     ui->setupUi(this);
     // The fields read and write numbers with the user's decimal separator.
     SetDecimalSeparator(DecimalSeparatorFromSetting(QLocale().decimalPoint().toStdString()));
-    for (TDigbox* field : {quantity(), price()})
+    for (TDigbox* field : {quantity(), price()}) {
         connect(field, &TEdit::Changed, this, &OrderForm::updateOk);
+        // A quantity that cannot be read (1E20) ends its change before Changed, in the warning.
+        connect(field, &TDigbox::GranErrorChanged, this, &OrderForm::updateOk);
+    }
     updateOk();
 }
 

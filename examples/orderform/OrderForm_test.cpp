@@ -20,6 +20,9 @@ private slots:
         QTest::newRow("too many") << "1001" << "25" << false;
         QTest::newRow("too dear") << "1" << "100001" << false;
         QTest::newRow("no separator in a quantity") << "2.5" << "25" << true; // typed as 25
+        // Quantities that no integer holds: the field cannot read them, so they lie in no range.
+        QTest::newRow("beyond 32 bits") << "3E9" << "25" << false;
+        QTest::newRow("beyond 64 bits") << "1E20" << "25" << false;
     }
 
     void okOnlyWhileBothNumbersAreInRange()
@@ -34,7 +37,7 @@ private slots:
             QTest::keyClicks(field, text);
         }
         QCOMPARE(form.okButton()->isEnabled(), ok);
-        QCOMPARE(form.quantity()->GranError(), quantity == "0" || quantity == "1001"); // drawn in red
+        QCOMPARE(form.quantity()->GranError(), !ok && price == "25"); // drawn in red
     }
 
     void quantitySteps()

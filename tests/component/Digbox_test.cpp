@@ -21,6 +21,7 @@
 #include <QtWidgets/QMenu>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <memory>
 #include <stdexcept>
@@ -284,22 +285,68 @@ private slots:
         f.plant("5");
         f.box.end(false);
         typeKeys(&f.box, " +.");
-        QTest::keyClick(&f.box, Qt::Key_V, Qt::ControlModifier);
+        QTest::keyClick(&f.box, Qt::Key_B, Qt::ControlModifier);
+        QTest::keyClick(&f.box, Qt::Key_V, Qt::ControlModifier); // the edit's own paste, not a character
         QCOMPARE(f.keys, (std::vector<int>{0, 0, ',', 0}));
     }
 
-    void shortcutsThatArriveAsCharactersAreSwallowed()
+    void standardEditingKeysDoWhatTheirMenuEntriesDo_data()
     {
-        Field f;
-        QGuiApplication::clipboard()->setText("77");
-        f.plant("5");
-        f.box.end(false);
-        QTest::keyClick(&f.box, Qt::Key_V, Qt::ControlModifier);
-        QTest::sendKeyEvent(QTest::Click, &f.box, Qt::Key_V, QStringLiteral("\x16"), Qt::ControlModifier);
-        QCOMPARE(f.box.Text(), "5");
-        // Shift+Insert is a key, not a character: it pastes, and the paste is checked like any change.
-        QTest::keyClick(&f.box, Qt::Key_Insert, Qt::ShiftModifier);
-        QCOMPARE(f.box.Text(), "577");
+        QTest::addColumn<int>("keyNumber"); // a QKeySequence::StandardKey
+        QTest::addColumn<QString>("entry");    // the context menu's entry, up to its tab
+        QTest::addColumn<QString>("text");     // the text afterwards
+        QTest::addColumn<QString>("selected"); // the selection afterwards
+        QTest::addColumn<QString>("clipboard");
+        // Each starts from "3" and "7" typed, "3" selected, "1.5" on the clipboard.
+        QTest::newRow("select all") << int(QKeySequence::SelectAll) << "Select All" << "37" << "37" << "1.5";
+        QTest::newRow("copy") << int(QKeySequence::Copy) << "&Copy" << "37" << "3" << "3";
+        QTest::newRow("cut") << int(QKeySequence::Cut) << "Cu&t" << "7" << "" << "3";
+        // The paste path: past the filter, and repaired at once as any paste is.
+        QTest::newRow("paste") << int(QKeySequence::Paste) << "&Paste" << "0" << "" << "1.5";
+        QTest::newRow("undo") << int(QKeySequence::Undo) << "&Undo" << "3" << "" << "1.5";
+        QTest::newRow("redo, after an undo") << int(QKeySequence::Redo) << "&Redo" << "37" << "" << "1.5";
+    }
+
+    void standardEditingKeysDoWhatTheirMenuEntriesDo()
+    {
+        QFETCH(int, keyNumber);
+        const auto key = QKeySequence::StandardKey(keyNumber);
+        QFETCH(QString, entry);
+        QFETCH(QString, text);
+        QFETCH(QString, selected);
+        QFETCH(QString, clipboard);
+        const QList<QKeySequence> bindings = QKeySequence::keyBindings(key);
+        QVERIFY(!bindings.isEmpty());
+        for (const bool byMenu : {false, true}) {
+            Field f;
+            typeKeys(&f.box, "3<"); // a move of the caret between the two: two steps to undo
+            QTest::keyClick(&f.box, Qt::Key_End);
+            typeKeys(&f.box, "7");
+            if (key == QKeySequence::Redo)
+                f.box.undo();
+            f.box.setSelection(0, 1);
+            QGuiApplication::clipboard()->setText("1.5");
+            f.clearRecords();
+            if (byMenu) {
+                const std::unique_ptr<QMenu> menu(f.box.createStandardContextMenu());
+                QAction* action = nullptr;
+                for (QAction* a : menu->actions()) {
+                    if (a->text().section(u'\t', 0, 0) == entry)
+                        action = a;
+                }
+                QVERIFY(action);
+                // The entry names Qt's own key again.
+                QCOMPARE(action->text().section(u'\t', 1), QKeySequence(key).toString(QKeySequence::NativeText));
+                action->trigger();
+            } else {
+                const QKeyCombination combination = bindings.first()[0];
+                QTest::keyClick(&f.box, combination.key(), combination.keyboardModifiers());
+            }
+            QCOMPARE(QString::fromStdString(f.box.Text()), text);
+            QCOMPARE(f.box.selectedText(), selected);
+            QCOMPARE(QGuiApplication::clipboard()->text(), clipboard);
+            QVERIFY(f.keys.empty()); // none of them is a character for the filter
+        }
     }
 
     void pasteBypassesTheFilterAndIsRepairedAtOnce()
@@ -406,6 +453,57 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(EInvalidOp, f.box.SetNumb(Variant(1e30)));
         QCOMPARE(f.box.Text(), "-7");
         QVERIFY(f.changes.empty());
+    }
+
+    void aWriteAtTheEdgeOfTheDoublesReadsBack()
+    {
+        Field f;
+        for (const double value : {std::numeric_limits<double>::max(), -std::numeric_limits<double>::max(),
+                                   1.797693134862315e308}) {
+            f.box.SetNumb(Variant(value));
+            const std::string written = f.box.Text();
+            QCOMPARE(written, value > 0 ? "1,79769313486231E308" : "-1,79769313486231E308");
+            QCOMPARE(VarToFloat(f.box.Numb()), std::copysign(LargestReadableFloat, value));
+            QCOMPARE(f.box.Text(), written); // not repaired
+        }
+        f.box.SetNumb(Variant(1.79769313486230e308)); // below the edge: as ever
+        QCOMPARE(f.box.Text(), "1,7976931348623E308");
+    }
+
+    void readingThePropertyChangesNothing_data()
+    {
+        QTest::addColumn<QString>("flags");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("isNumber");
+        QTest::addColumn<double>("value"); // what a read gives
+        QTest::newRow("a number") << "" << "-1,5" << true << -1.5;
+        QTest::newRow("a text a read repairs") << "" << "abc" << true << 0.0;
+        QTest::newRow("lone minus") << "" << "-" << true << 0.0;
+        QTest::newRow("negative, positive only") << "PositiveOnly" << "-3" << true << 0.0;
+        QTest::newRow("7E-1 rounds") << "IntOnly" << "7E-1" << true << 1.0;
+        QTest::newRow("a read raises ERangeError") << "IntOnly" << "3E9" << false << 0.0;
+        QTest::newRow("a read raises EInvalidOp") << "IntOnly GranControl" << "1E30" << false << 0.0;
+    }
+
+    void readingThePropertyChangesNothing()
+    {
+        QFETCH(QString, flags);
+        QFETCH(QString, text);
+        QFETCH(bool, isNumber);
+        QFETCH(double, value);
+        Field f;
+        applyFlags(f.box, flagsFrom(flags));
+        f.box.OnChange = [](QObject*) { throw std::runtime_error("no handler may run"); };
+        f.plant(text);
+        // As a form designer, an inspector or a binding reads it: through Qt's property system.
+        const QVariant read = f.box.metaObject()->property(f.box.metaObject()->indexOfProperty("Numb")).read(&f.box);
+        QVERIFY(read.canConvert<Variant>());
+        const Variant numb = read.value<Variant>();
+        QCOMPARE(!numb.isEmpty(), isNumber);
+        QCOMPARE(VarToFloat(numb), value);
+        QCOMPARE(QString::fromStdString(f.box.Text()), text);
+        QVERIFY(!f.box.GranError());
+        QVERIFY(m_handled.isEmpty());
     }
 
     void writeNegativeWithPositiveOnlyIsRepairedInside()
@@ -534,18 +632,44 @@ private slots:
         QVERIFY(f.box.GranError());
     }
 
-    void typedReadErrorEndsTheChangeBeforeTheOwner()
+    void aTextThatRaisesOnReadEndsTheChangeInTheWarning_data()
     {
+        QTest::addColumn<QString>("options");
+        QTest::addColumn<QString>("typed"); // after "1" or "3" planted
+        QTest::addColumn<QString>("error");
+        for (const QString options : {"IntOnly GranControl", "IntOnly GranControl PositiveOnly", "IntOnly"}) {
+            QTest::addRow("3E9, %s", qPrintable(options)) << options << "3E9" << "Range check error";
+            QTest::addRow("1E20, %s", qPrintable(options)) << options << "1E20" << "Invalid floating point operation";
+        }
+    }
+
+    void aTextThatRaisesOnReadEndsTheChangeInTheWarning()
+    {
+        QFETCH(QString, options);
+        QFETCH(QString, typed);
+        QFETCH(QString, error);
         Field f;
-        f.box.SetIntOnly(true);
-        f.box.SetGranControl(true);
-        f.plant("3E");
+        applyFlags(f.box, flagsFrom(options));
+        f.box.SetHGran(1);
+        f.box.SetVGran(100);
+        f.plant(typed.chopped(1));
         f.box.end(false);
-        typeKeys(&f.box, "9");
-        QCOMPARE(f.box.Text(), "3E9");
-        QCOMPARE(m_handled, QStringList{"Range check error"});
-        QVERIFY(f.changes.empty());
+        f.box.setAccessibleDescription("Quantity");
+        QSignalSpy warnings(&f.box, &TDigbox::GranErrorChanged);
+        typeKeys(&f.box, typed.right(1));
+        QCOMPARE(QString::fromStdString(f.box.Text()), typed);
+        QCOMPARE(m_handled, QStringList{error}); // the error goes where it always went
+        QVERIFY(f.changes.empty());              // and ends the change before the owner hears of it
         QVERIFY(f.rangeOuts.empty());
+        // No number that cannot be read lies in range: with range control on, the warning shows.
+        const bool warned = f.box.GranControl();
+        QCOMPARE(f.box.GranError(), warned);
+        QCOMPARE(f.box.FontColor(), warned ? clRed : clWindowText);
+        QCOMPARE(f.box.accessibleDescription(),
+                 warned ? "Out of range: the number must lie from 1 to 100" : "Quantity");
+        QCOMPARE(warnings.count(), warned ? 1 : 0);
+        // A readable number in range ends it.
+        typeKeys(&f.box, "\b\b");
         QVERIFY(!f.box.GranError());
         QCOMPARE(f.box.FontColor(), clWindowText);
     }
@@ -633,37 +757,6 @@ private slots:
         QCOMPARE(f.box.Text(), hook == "OnKeyPress" ? "123" : path == "context-menu undo" ? "12" : path == "drop" ? "5123" : "1235");
     }
 
-    void contextMenuShowsOnlyShortcutsThatWork()
-    {
-        Field f;
-        f.box.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&f.box));
-        QContextMenuEvent request(QContextMenuEvent::Keyboard, QPoint(2, 2), f.box.mapToGlobal(QPoint(2, 2)));
-        QApplication::sendEvent(&f.box, &request);
-        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-        QVERIFY(menu);
-        QStringList entries;
-        for (const QAction* action : menu->actions()) {
-            if (!action->isSeparator())
-                entries << action->text();
-        }
-        menu->close();
-        QCOMPARE(entries, (QStringList{"&Undo", "&Redo", "Cu&t\tShift+Del", "&Copy\tCtrl+Ins", "&Paste\tShift+Ins",
-                                       "Delete", "Select All"}));
-
-        // And each key shown does what its entry does.
-        f.box.SetText("12");
-        f.box.selectAll();
-        QTest::keyClick(&f.box, Qt::Key_Insert, Qt::ControlModifier);
-        QCOMPARE(QGuiApplication::clipboard()->text(), "12");
-        QTest::keyClick(&f.box, Qt::Key_Delete, Qt::ShiftModifier);
-        QCOMPARE(f.box.Text(), "0"); // cut to nothing, which the field repairs
-        QCOMPARE(QGuiApplication::clipboard()->text(), "12");
-        f.box.selectAll();
-        QTest::keyClick(&f.box, Qt::Key_Insert, Qt::ShiftModifier);
-        QCOMPARE(f.box.Text(), "12");
-    }
-
     void warningStaysWhileControlIsOff()
     {
         Field f;
@@ -725,6 +818,138 @@ private slots:
         InstallFieldTranslation(QLocale(QLocale::English));
     }
 
+    void aWarningShownWhileTheLanguageChangesFollowsIt()
+    {
+        InstallFieldTranslation(QLocale(QLocale::English));
+        Field f;
+        f.box.SetGranControl(true);
+        f.box.SetVGran(10);
+        f.box.SetText("50");
+        QCOMPARE(f.box.accessibleDescription(), "Out of range: the number must lie from 0 to 10");
+        QVERIFY(InstallFieldTranslation(QLocale(QLocale::Russian)));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);
+        QCOMPARE(f.box.accessibleDescription(), "Вне диапазона: число должно лежать от 0 до 10");
+        InstallFieldTranslation(QLocale(QLocale::English));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);
+        QCOMPARE(f.box.accessibleDescription(), "Out of range: the number must lie from 0 to 10");
+        f.box.SetText("5");
+        QCOMPARE(f.box.accessibleDescription(), ""); // the owner's own, which was none
+    }
+
+    void inputMethodCommitIsFilteredAsItGrows_data()
+    {
+        QTest::addColumn<QString>("flags");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("selectAll");
+        QTest::addColumn<QString>("commit");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("one separator of two") << "" << "12" << false << "3,4,5" << "123,45";
+        QTest::newRow("one exponent of two") << "" << "5" << false << "eE3" << "5E3";
+        QTest::newRow("minus at the start only") << "" << "" << false << "-5-" << "-5";
+        QTest::newRow("minus after the exponent it makes") << "" << "2" << false << "e-3" << "2E-3";
+        QTest::newRow("integer mode") << "IntOnly" << "" << false << "1,5" << "15";
+        QTest::newRow("over a selection") << "" << "1,5" << true << "2,5" << "2,5";
+    }
+
+    void inputMethodCommitIsFilteredAsItGrows()
+    {
+        QFETCH(QString, flags);
+        QFETCH(QString, text);
+        QFETCH(bool, selectAll);
+        QFETCH(QString, commit);
+        QFETCH(QString, expected);
+        Field f;
+        applyFlags(f.box, flagsFrom(flags));
+        f.plant(text);
+        if (selectAll)
+            f.box.selectAll();
+        else
+            f.box.end(false);
+        QInputMethodEvent event;
+        event.setCommitString(commit);
+        QApplication::sendEvent(&f.box, &event);
+        QCOMPARE(QString::fromStdString(f.box.Text()), expected);
+        QCOMPARE(int(f.keys.size()), int(commit.size())); // each character passed the owner's hook
+    }
+
+    void aReadOnlyFieldChangesOnlyByProgram_data()
+    {
+        QTest::addColumn<QString>("path");
+        for (const char* path : {"typed digit", "typed letter made E", "typed point made the separator", "Backspace",
+                                 "input method", "Shift+Insert", "Ctrl+V", "drop", "Ctrl+Z", "context-menu undo",
+                                 "Up", "wheel", "accessible value", "accessible text"})
+            QTest::newRow(path) << path;
+    }
+
+    void aReadOnlyFieldChangesOnlyByProgram()
+    {
+        QFETCH(QString, path);
+        Field f;
+        f.box.SetIncrement(1);
+        f.box.show();
+        QVERIFY(QTest::qWaitForWindowActive(&f.box));
+        f.box.setFocus();
+        typeKeys(&f.box, "5"); // something to undo
+        f.box.setReadOnly(true);
+        f.box.end(false);
+        f.clearRecords();
+        QGuiApplication::clipboard()->setText("7");
+
+        QMimeData dropped;
+        dropped.setText("7");
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&f.box);
+        QVERIFY(accessible);
+        if (path == "typed digit") {
+            typeKeys(&f.box, "7");
+        } else if (path == "typed letter made E") {
+            typeKeys(&f.box, "e");
+        } else if (path == "typed point made the separator") {
+            typeKeys(&f.box, ".");
+        } else if (path == "Backspace") {
+            typeKeys(&f.box, "\b");
+        } else if (path == "input method") {
+            QInputMethodEvent commit;
+            commit.setCommitString("7");
+            QApplication::sendEvent(&f.box, &commit);
+        } else if (path == "Shift+Insert") {
+            QTest::keyClick(&f.box, Qt::Key_Insert, Qt::ShiftModifier);
+        } else if (path == "Ctrl+V") {
+            QTest::keyClick(&f.box, Qt::Key_V, Qt::ControlModifier);
+        } else if (path == "drop") {
+            QDropEvent drop(QPointF(2, 2), Qt::CopyAction, &dropped, Qt::LeftButton, Qt::NoModifier);
+            static_cast<QObject&>(f.box).event(&drop);
+        } else if (path == "Ctrl+Z") {
+            QTest::keyClick(&f.box, Qt::Key_Z, Qt::ControlModifier);
+        } else if (path == "context-menu undo") {
+            const std::unique_ptr<QMenu> menu(f.box.createStandardContextMenu());
+            for (QAction* action : menu->actions()) {
+                if (action->text().startsWith("&Undo")) {
+                    QVERIFY(!action->isEnabled());
+                    action->trigger();
+                }
+            }
+        } else if (path == "Up") {
+            QTest::keyClick(&f.box, Qt::Key_Up);
+        } else if (path == "wheel") {
+            QWheelEvent wheel(QPointF(5, 5), f.box.mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, 120),
+                              Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(&f.box, &wheel);
+        } else if (path == "accessible value") {
+            accessible->valueInterface()->setCurrentValue(7.0);
+        } else {
+            accessible->editableTextInterface()->insertText(0, "7");
+        }
+        QCOMPARE(f.box.text(), "5");
+        QVERIFY(f.changes.empty());
+        QVERIFY(f.keys.empty());
+        QVERIFY(m_handled.isEmpty());
+
+        // The program still writes, and steps.
+        f.box.SetNumb(Variant(8.0));
+        QVERIFY(f.box.Step(1));
+        QCOMPARE(f.box.Text(), "9");
+    }
+
     void stepping_data()
     {
         QTest::addColumn<QString>("options");
@@ -745,6 +970,12 @@ private slots:
         row("fraction") << "" << 0.5 << 0.0 << 0.0 << "1,5" << up << "2";
         row("exponent text") << "" << 1.0 << 0.0 << 0.0 << "1E3" << up << "1001";
         row("repaired text steps from 0") << "" << 1.0 << 0.0 << 0.0 << "-" << up << "1";
+        // At the edge of the doubles: no step leaves them, and none writes a text read as too large.
+        row("past the largest double") << "" << 1e300 << 0.0 << 0.0 << "1,79769313486231E308" << up << "1,79769313486231E308";
+        row("past the lowest double") << "" << 1e299 << 0.0 << 0.0 << "-1,79769313486231E308" << pageDown
+                                      << "-1,79769313486231E308";
+        row("to a double whose 15 digits round past the largest")
+            << "" << 5e293 << 0.0 << 0.0 << "1,79769313486231E308" << up << "1,79769313486231E308";
         // IntOnly: whole steps of at least 1.
         row("IntOnly, a fraction rounds up to 1") << "IntOnly" << 0.3 << 0.0 << 0.0 << "5" << up << "6";
         row("IntOnly, increment rounded") << "IntOnly" << 2.6 << 0.0 << 0.0 << "5" << down << "2";
@@ -910,10 +1141,23 @@ private slots:
         accessible->editableTextInterface()->replaceText(0, 2, "4");
         QCOMPARE(f.box.Text(), "4,25");
 
+        // Without range control the bounds are the widest numbers the field writes and reads back.
         f.box.SetGranControl(false);
         f.box.SetPositiveOnly(true);
         QCOMPARE(value->minimumValue().toDouble(), 0.0);
-        QCOMPARE(value->maximumValue().toDouble(), std::numeric_limits<double>::max());
+        QCOMPARE(value->maximumValue().toDouble(), LargestReadableFloat);
+        value->setCurrentValue(value->maximumValue());
+        QCOMPARE(f.box.Text(), "1,79769313486231E308");
+        QCOMPARE(VarToFloat(f.box.Numb()), LargestReadableFloat);
+        f.box.SetPositiveOnly(false);
+        f.box.SetIntOnly(true);
+        QCOMPARE(value->minimumValue().toDouble(), -2147483648.0);
+        QCOMPARE(value->maximumValue().toDouble(), 2147483647.0);
+        value->setCurrentValue(value->minimumValue());
+        QCOMPARE(f.box.Text(), "-2147483648");
+        QVERIFY(m_handled.isEmpty());
+        f.plant("3E9"); // no number to offer
+        QVERIFY(!value->currentValue().isValid());
         f.box.SetIncrement(0);
         QVERIFY(!QAccessible::queryAccessibleInterface(&f.box)->valueInterface());
     }

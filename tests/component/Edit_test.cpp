@@ -122,9 +122,13 @@ private slots:
         QTest::newRow("outside the code page") << int(Qt::Key_unknown) << Qt::KeyboardModifiers() << "中" << int('?');
         QTest::newRow("Backspace") << int(Qt::Key_Backspace) << Qt::KeyboardModifiers() << "\b" << 8;
         QTest::newRow("Enter") << int(Qt::Key_Return) << Qt::KeyboardModifiers() << "\r" << 13;
-        QTest::newRow("Ctrl+C as a letter") << int(Qt::Key_C) << Qt::KeyboardModifiers(Qt::ControlModifier) << "c" << 3;
+        QTest::newRow("Ctrl+B as a letter") << int(Qt::Key_B) << Qt::KeyboardModifiers(Qt::ControlModifier) << "b" << 2;
+        QTest::newRow("Ctrl+W as a control character")
+            << int(Qt::Key_W) << Qt::KeyboardModifiers(Qt::ControlModifier) << "\x17" << 23;
+        // The standard editing keys are the edit's own, whatever they arrive as.
+        QTest::newRow("Ctrl+C") << int(Qt::Key_C) << Qt::KeyboardModifiers(Qt::ControlModifier) << "c" << -1;
         QTest::newRow("Ctrl+V as a control character")
-            << int(Qt::Key_V) << Qt::KeyboardModifiers(Qt::ControlModifier) << "\x16" << 22;
+            << int(Qt::Key_V) << Qt::KeyboardModifiers(Qt::ControlModifier) << "\x16" << -1;
         QTest::newRow("Alt+x") << int(Qt::Key_X) << Qt::KeyboardModifiers(Qt::AltModifier) << "x" << -1;
         QTest::newRow("Left arrow") << int(Qt::Key_Left) << Qt::KeyboardModifiers() << "" << -1;
         QTest::newRow("Delete") << int(Qt::Key_Delete) << Qt::KeyboardModifiers() << "\x7f" << -1;
@@ -159,11 +163,11 @@ private slots:
         typeKeys(&edit, "1ab2");
         QCOMPARE(edit.Text(), "1д2");
 
-        // A control code left as typed gets the edit's own action: Backspace deletes, Ctrl+C copies.
+        // A control code left as typed gets the edit's own action: Backspace deletes.
         typeKeys(&edit, "\b");
         QCOMPARE(edit.Text(), "1д");
         edit.selectAll();
-        QTest::keyClick(&edit, Qt::Key_C, Qt::ControlModifier);
+        QTest::keyClick(&edit, Qt::Key_C, Qt::ControlModifier); // the edit's own copy
         QCOMPARE(QGuiApplication::clipboard()->text(), "1д");
 
         // A control code put in by the hook is performed too: a letter made into Ctrl+V pastes.
