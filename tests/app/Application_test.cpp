@@ -69,7 +69,7 @@ class tst_Application : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { Application.Initialize(); }
+    void initTestCase() { initializeInRussian(); }
     void cleanup() { InstallTranslations("ru"); }
 
     void interfaceLanguage_data()

@@ -66,7 +66,7 @@ class tst_TForm1 : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { Application.Initialize(); }
+    void initTestCase() { initializeInRussian(); }
 
     void startState()
     {

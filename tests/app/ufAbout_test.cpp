@@ -7,7 +7,7 @@ class tst_TfAbout : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase() { Application.Initialize(); }
+    void initTestCase() { initializeInRussian(); }
 
     void showsModallyAndAgain()
     {

@@ -73,7 +73,7 @@ class tst_TfConf : public QObject {
 private slots:
     void initTestCase()
     {
-        Application.Initialize();
+        initializeInRussian();
         QVERIFY(m_folder.isValid());
         SetConfFolder(m_folder.path().toStdString());
     }
