@@ -67,7 +67,8 @@ struct TIniKeyValue {
 /// An INI file on disk. Every operation reads the file afresh, so a change made by other means is
 /// seen at once, and every write reaches the disk before it returns. Writes never leave the file
 /// half-written, whatever fails and even should the program be killed (the one exception: a power
-/// cut during an in-place rewrite, see SafeFile.h); writers are serialised
+/// cut during an in-place rewrite, see SafeFile.h, which also names the file systems this holds
+/// on; a rewrite in place is refused on network and copy-on-write ones); writers are serialised
 /// with every other writer of the file, also in other processes, so that no update is lost; and a
 /// reader never sees a half-written file. A file is kept as it was in every other respect: its
 /// owner, group, mode and extended attributes, its hard links, and a symbolic link, which is

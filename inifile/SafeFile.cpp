@@ -11,9 +11,12 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <random>
+#include <csignal>
+#include <linux/magic.h>
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -336,9 +339,23 @@ bool replace(const std::string& path, const std::string& target, int fd, const s
     }
     if (!copyIdentity(fd, old, file.fd()))
         return false;
-    if (!writeContent(file.fd(), content) || ::fdatasync(file.fd()) != 0 || !file.replace(target))
+    if (!writeContent(file.fd(), content) || ::fdatasync(file.fd()) != 0)
         fail(path, errno);
-    return true;
+    if (file.replace(target))
+        return true;
+    // A file mounted on its own (as one configuration file is handed to a container) cannot be
+    // renamed over, nor can one whose folder is another file system's.
+    if (errno == EBUSY || errno == EXDEV)
+        return false;
+    fail(path, errno);
+}
+
+// Puts the old bytes back from the first one that changed: for a rewrite that did not finish.
+void restoreTail(int fd, std::string_view old, std::size_t from)
+{
+    writeAt(fd, old.substr(from), static_cast<off_t>(from));
+    ::ftruncate(fd, static_cast<off_t>(old.size()));
+    ::fdatasync(fd);
 }
 
 // The writing of an in-place rewrite from the first byte that changes, in the child: only calls
@@ -353,14 +370,41 @@ int rewriteTail(int fd, std::string_view old, const Content& content, std::size_
         (size >= old.size() || ::ftruncate(fd, at(size)) == 0) && ::fdatasync(fd) == 0)
         return 0;
     const int error = errno != 0 ? errno : EIO;
-    writeAt(fd, old.substr(from), at(from)); // the old bytes back
-    ::ftruncate(fd, at(old.size()));
-    ::fdatasync(fd);
+    restoreTail(fd, old, from);
     return error;
+}
+
+// The file systems on which a rewrite in place cannot keep the promise of a whole file. On a
+// network file system the lock is the process's own: the child that finishes the rewrite after our
+// death does not hold it, so a reader could see the file half-written. On a copy-on-write file
+// system every overwrite takes new blocks, so a full disk can stop the rewrite, and the putting
+// back of the old bytes, half-way.
+const char* inPlaceRefusal(int fd)
+{
+    struct statfs fs {};
+    if (::fstatfs(fd, &fs) != 0)
+        return nullptr;
+    switch (static_cast<unsigned long>(fs.f_type)) {
+    case NFS_SUPER_MAGIC:
+    case SMB_SUPER_MAGIC:
+    case 0xFF534D42ul: // CIFS
+    case 0xFE534D42ul: // SMB2
+    case CEPH_SUPER_MAGIC:
+    case AFS_SUPER_MAGIC:
+        return "the file cannot be rewritten in place safely on a network file system";
+    case BTRFS_SUPER_MAGIC:
+    case 0x2FC12FC1ul: // ZFS
+    case 0xCA451A4Eul: // bcachefs
+        return "the file cannot be rewritten in place safely on a copy-on-write file system";
+    default:
+        return nullptr;
+    }
 }
 
 void rewriteInPlace(const std::string& path, int fd, std::string_view old, const Content& content)
 {
+    if (const char* refusal = inPlaceRefusal(fd))
+        ThrowIniWriteError(path, refusal);
     if (content.size() > old.size() && ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(content.size())) != 0 &&
         errno != EOPNOTSUPP)
         fail(path, errno);
@@ -370,21 +414,46 @@ void rewriteInPlace(const std::string& path, int fd, std::string_view old, const
             .first -
         old.begin());
     // The child shares the open file, and with it the lock: readers and writers wait for it even
-    // after our death.
-    const pid_t child = ::fork();
-    if (child < 0)
+    // after our death. It blocks every signal it can, and leaves our process group and session
+    // before it writes, so Ctrl+C, a closed terminal or a logout that ends us leaves it to finish.
+    // It reports through a pipe: waitpid would fail in a program that ignores SIGCHLD or reaps
+    // every child itself.
+    int report[2];
+    if (::pipe2(report, O_CLOEXEC) != 0)
         fail(path, errno);
-    if (child == 0)
-        ::_exit(rewriteTail(fd, old, content, unchanged));
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0) {
-        if (errno != EINTR)
-            fail(path, errno);
+    const Fd reading(report[0]);
+    Fd writing(report[1]);
+    sigset_t all;
+    sigset_t previous;
+    ::sigfillset(&all);
+    ::pthread_sigmask(SIG_SETMASK, &all, &previous); // inherited by the child from its first instant
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::setsid();
+        const int error = rewriteTail(fd, old, content, unchanged);
+        (void)!::write(report[1], &error, sizeof error);
+        ::_exit(0);
     }
-    if (!WIFEXITED(status))
+    const int forkError = errno;
+    ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    writing.reset(); // so that the child's death ends our read
+    if (child < 0)
+        fail(path, forkError);
+    int error = 0;
+    ssize_t got = 0;
+    do {
+        got = ::read(reading.get(), &error, sizeof error);
+    } while (got < 0 && errno == EINTR);
+    while (::waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+        // ECHILD where the program ignores SIGCHLD or reaps its children: the pipe has told us
+    }
+    if (got != static_cast<ssize_t>(sizeof error)) {
+        // The child died before it finished (the out-of-memory killer, say): we hold the old bytes.
+        restoreTail(fd, old, unchanged);
         ThrowIniWriteError(path, "the process that rewrote the file was stopped");
-    if (WEXITSTATUS(status) != 0)
-        fail(path, WEXITSTATUS(status));
+    }
+    if (error != 0)
+        fail(path, error);
 }
 
 // Creates the missing file whole; false when another writer created it meanwhile.
@@ -407,6 +476,18 @@ bool create(const std::string& path, const std::string& target, const Content& c
     if (errno == EEXIST)
         return false;
     fail(path, errno);
+}
+
+// A new name in the folder reaches the disk only with the folder: until then a power cut can bring
+// back the old file, or none.
+void flushFolder(const std::string& path, const std::string& target, const Fd& folder)
+{
+    Fd opened;
+    if (!folder)
+        opened.reset(::open(folderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const int fd = folder ? folder.get() : opened.get();
+    if (fd < 0 || (::fsync(fd) != 0 && errno != EINVAL)) // EINVAL: a file system that flushes no folder
+        fail(path, errno);
 }
 
 std::string& buffer()
@@ -452,8 +533,12 @@ void Update(const std::string& path, const Plan& plan)
             if (errno != ENOENT)
                 fail(path, errno);
             const auto content = plan({});
-            if (!content || create(path, target, *content))
+            if (!content)
                 return;
+            if (create(path, target, *content)) {
+                flushFolder(path, target, folder);
+                return;
+            }
             continue; // another writer created it first: plan again on what it wrote
         }
         if (!S_ISREG(st.st_mode))
@@ -471,7 +556,9 @@ void Update(const std::string& path, const Plan& plan)
                 continue;
             fail(path, errno);
         }
-        if (!lock(fd.get(), LOCK_EX))
+        // A descriptor we may only read never writes: a shared lock is all it needs (and all a
+        // network file system grants it).
+        if (!lock(fd.get(), refusal == 0 ? LOCK_EX : LOCK_SH))
             fail(path, errno);
         // Another writer may have replaced the file while we waited for the lock.
         struct stat locked {};
@@ -494,7 +581,9 @@ void Update(const std::string& path, const Plan& plan)
             fail(path, refusal);
         checkSizeLimit(path, content->size());
         removeLeftovers(target);
-        if (!replace(path, target, fd.get(), locked, *content))
+        if (replace(path, target, fd.get(), locked, *content))
+            flushFolder(path, target, folder);
+        else
             rewriteInPlace(path, fd.get(), bytes, *content);
         return;
     }

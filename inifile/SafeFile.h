@@ -43,15 +43,27 @@ using Plan = std::function<std::optional<Content>(std::string_view current)>;
 /// where the file system has no unnamed files, under a temporary name that the next write removes
 /// should this one die), with the old file's owner, group, mode and extended attributes (ACLs
 /// among them) before any byte of content; it reaches the disk (fdatasync) before it is renamed
-/// over the old one. A missing file is created so, with the mode a new file gets in its folder.
+/// over the old one, and the folder is flushed after the rename, so that when Update returns the
+/// new file is on the disk under its name. A missing file is created so, with the mode a new file
+/// gets in its folder.
 ///
 /// Where a new file could not keep the old one as it is, the old file is rewritten in place
 /// instead: when its folder takes no new file, when it has more than one name (hard links stay
-/// one file), and when this user cannot give a new file its owner, group or attributes. Room is
+/// one file), when this user cannot give a new file its owner, group or attributes, and when it
+/// cannot be renamed over (a file mounted on its own, as a container is handed one file). Room is
 /// made first, so a full disk or a size limit refuses the write before anything changes; the
-/// rewrite runs in a child process that finishes it even should this program be killed meanwhile,
-/// and readers wait for it; a failure part-way puts the old bytes back. Only a power cut during
-/// the rewrite can leave such a file torn.
+/// rewrite runs in a child process that blocks every signal it can and leaves this program's
+/// process group and session, so that it finishes even should this program be interrupted (Ctrl+C,
+/// a closed terminal, a logout) or killed meanwhile, and readers wait for it; a failure part-way,
+/// the child's own death included, puts the old bytes back. Only a power cut during the rewrite
+/// can leave such a file torn.
+///
+/// These promises hold on local file systems that overwrite a file's blocks in place: ext2, ext3
+/// and ext4, XFS (for a file whose blocks it shares with no other), tmpfs, and the like. On a
+/// network file system (NFS, SMB, Ceph, AFS), and on a copy-on-write one (Btrfs, ZFS, bcachefs),
+/// a rewrite in place is refused with its reason, since there the lock does not pass to the child
+/// or a full disk can stop an overwrite half-way; the new-file path works there as elsewhere, with
+/// writers on other machines serialised only as far as the server's locks go.
 ///
 /// Refused, with the file untouched, by EIniFileException "Unable to write to <path>: <reason>":
 /// a file this user may not write, or without any write permission bit (read-only, as on Windows;

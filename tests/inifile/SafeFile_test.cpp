@@ -9,12 +9,18 @@
 
 #include "../runtime/expect_error.h"
 
+#include <atomic>
+#include <chrono>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <functional>
 #include <grp.h>
 #include <random>
 #include <set>
+#include <sched.h>
+#include <sys/mman.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -82,41 +88,159 @@ struct KillFixture {
     }
 };
 
+// What a writing process and the test share: how many writes it began and ended, and a word to stop.
+struct WriterState {
+    std::atomic<long> started{0};
+    std::atomic<long> finished{0};
+    std::atomic<bool> stop{false};
+};
+
+// A WriterState in memory that the writing process, once forked, shares with the test.
+class SharedState {
+public:
+    SharedState()
+    {
+        void* memory = ::mmap(nullptr, sizeof(WriterState), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+        if (memory == MAP_FAILED)
+            throw std::runtime_error("no shared memory");
+        m_state = new (memory) WriterState;
+    }
+    ~SharedState() { ::munmap(m_state, sizeof(WriterState)); }
+    SharedState(const SharedState&) = delete;
+    SharedState& operator=(const SharedState&) = delete;
+
+    WriterState& operator*() const { return *m_state; }
+    WriterState* operator->() const { return m_state; }
+    void reset() const { new (m_state) WriterState; }
+
+private:
+    WriterState* m_state;
+};
+
+constexpr int stoppedExit = 3; // the writer's exit code when its rewrite was stopped
+
+// Forks a process that writes the file without pause until told to stop, counting its writes in
+// state. It leads a process group of its own, as a program started from a terminal does.
+pid_t startWriter(const std::string& file, const KillFixture& fixture, const SharedState& state)
+{
+    state.reset();
+    const pid_t writer = ::fork();
+    if (writer == 0) {
+        ::setpgid(0, 0);
+        try {
+            TIniFile ini(file);
+            for (std::size_t n = 0; !state->stop; ++n) {
+                ++state->started;
+                ini.WriteString("S", "k", fixture.values[n % fixture.values.size()]);
+                ++state->finished;
+            }
+        } catch (const EIniFileException& error) {
+            ::_exit(std::string_view(error.what()).ends_with(" stopped") ? stoppedExit : 1);
+        } catch (...) {
+            ::_exit(1);
+        }
+        ::_exit(0);
+    }
+    ::setpgid(writer, writer); // also here, so that the group exists before the first kill
+    return writer;
+}
+
 struct KillCounts {
+    int landed = 0; // kills that came while a write was under way
     int torn = 0;
     int leftovers = 0;
 };
 
-// Kills a process that writes the file without pause at a random moment, again and again.
-KillCounts killWhileWriting(const std::string& file, const std::string& folder, const KillFixture& fixture, int kills)
+// Counts what a kill left: a file that is none of the whole contents, and files beside it.
+void countAfterKill(KillCounts& counts, const std::string& file, const std::string& folder, const KillFixture& fixture)
+{
+    std::string bytes;
+    safefile::Read(file, bytes); // waits for a rewrite that goes on after its writer's death
+    counts.torn += fixture.whole.contains(bytes) ? 0 : 1;
+    counts.leftovers += static_cast<int>(std::distance(fs::directory_iterator(folder), fs::directory_iterator())) - 1;
+}
+
+// Kills a writer's whole process group at a random moment, again and again, as Ctrl+C (SIGINT), a
+// closed terminal (SIGHUP) and a logout or the out-of-memory killer (SIGKILL) would.
+KillCounts killGroupWhileWriting(const std::string& file, const std::string& folder, const KillFixture& fixture,
+                                 int kills)
 {
     std::mt19937 random(12345);
+    const SharedState state;
     KillCounts counts;
+    const int signals[] = {SIGINT, SIGHUP, SIGKILL};
     for (int i = 0; i < kills; ++i) {
-        const pid_t writer = ::fork();
-        if (writer == 0) {
-            try {
-                TIniFile ini(file);
-                for (std::size_t n = 0;; ++n)
-                    ini.WriteString("S", "k", fixture.values[n % fixture.values.size()]);
-            } catch (...) {
-                ::_exit(1);
-            }
-        }
+        const pid_t writer = startWriter(file, fixture, state);
         ::usleep(std::uniform_int_distribution<useconds_t>(500, 6000)(random));
-        ::kill(writer, SIGKILL);
+        ::kill(-writer, signals[i % 3]);
         ::waitpid(writer, nullptr, 0);
-        std::string bytes;
-        safefile::Read(file, bytes);
-        counts.torn += fixture.whole.contains(bytes) ? 0 : 1;
-        counts.leftovers += static_cast<int>(std::distance(fs::directory_iterator(folder), fs::directory_iterator())) - 1;
+        counts.landed += state->started != state->finished ? 1 : 0;
+        countAfterKill(counts, file, folder, fixture);
     }
     return counts;
+}
+
+// The children of a process, from the kernel's list.
+std::vector<pid_t> childrenOf(pid_t pid)
+{
+    std::ifstream list("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
+    std::vector<pid_t> children;
+    for (pid_t child = 0; list >> child;)
+        children.push_back(child);
+    return children;
+}
+
+// Kills the process that rewrites the file in place, and it alone, as the out-of-memory killer
+// might: its writer lives on and must put the old bytes back.
+KillCounts killRewriterWhileWriting(const std::string& file, const std::string& folder, const KillFixture& fixture,
+                                    int kills)
+{
+    std::mt19937 random(54321);
+    const SharedState state;
+    KillCounts counts;
+    for (int i = 0; i < kills; ++i) {
+        const pid_t writer = startWriter(file, fixture, state);
+        ::usleep(std::uniform_int_distribution<useconds_t>(500, 3000)(random));
+        for (int look = 0; look < 100000; ++look) {
+            const std::vector<pid_t> children = childrenOf(writer);
+            if (!children.empty()) {
+                // Not at once: the rewrite should be under way when the kill comes.
+                const auto delay = std::chrono::microseconds(std::uniform_int_distribution<int>(0, 600)(random));
+                for (const auto until = std::chrono::steady_clock::now() + delay; std::chrono::steady_clock::now() < until;) {
+                }
+                ::kill(children.front(), SIGKILL);
+                break;
+            }
+        }
+        // A writer whose rewrite was stopped reports it and ends; one whose rewrite had finished
+        // before the kill goes on writing until told to stop.
+        int status = 0;
+        pid_t ended = 0;
+        for (int wait = 0; wait < 200 && ended == 0; ++wait) {
+            ended = ::waitpid(writer, &status, WNOHANG);
+            if (ended == 0)
+                ::usleep(500);
+        }
+        if (ended == 0) {
+            state->stop = true;
+            ::waitpid(writer, &status, 0);
+        }
+        counts.landed += WIFEXITED(status) && WEXITSTATUS(status) == stoppedExit ? 1 : 0;
+        countAfterKill(counts, file, folder, fixture);
+    }
+    return counts;
+}
+
+void printCounts(const char* what, const KillCounts& counts, int kills)
+{
+    std::cout << what << ": " << counts.landed << " of " << kills << " kills landed mid-write, " << counts.torn
+              << " torn, " << counts.leftovers << " leftovers\n";
 }
 
 TEST_F(SafeFile, AKilledWriterNeverLeavesATornFileOrATemporaryOne)
 {
     const KillFixture fixture;
+    constexpr int kills = 90;
     for (const bool inPlace : {false, true}) {
         const fs::path sub = folder / (inPlace ? "in-place" : "new-file");
         fs::create_directory(sub);
@@ -124,15 +248,88 @@ TEST_F(SafeFile, AKilledWriterNeverLeavesATornFileOrATemporaryOne)
         put(file, fixture.base);
         if (inPlace)
             makeReadOnly(sub); // a folder that takes no new file: the file is rewritten where it stands
-        const KillCounts counts = killWhileWriting(file, sub.string(), fixture, 100);
-        std::cout << (inPlace ? "in place" : "new file") << ": " << counts.torn << " torn, " << counts.leftovers
-                  << " leftovers in 100 kills\n";
+        const KillCounts counts = killGroupWhileWriting(file, sub.string(), fixture, kills);
+        printCounts(inPlace ? "in place, the process group" : "new file, the process group", counts, kills);
         EXPECT_EQ(counts.torn, 0);
+        // A loop whose kills all came between writes would prove nothing.
+        EXPECT_GE(counts.landed, kills / 2);
         // What a writer killed between naming its new file and the rename left goes at the next write.
         TIniFile(file).WriteString("S", "k", "done");
         EXPECT_EQ(std::distance(fs::directory_iterator(sub), fs::directory_iterator()), 1);
         EXPECT_EQ(TIniFile(file).ReadString("S", "k", ""), "done");
     }
+}
+
+TEST_F(SafeFile, ARewriteWhoseProcessIsKilledAloneIsPutBack)
+{
+    const KillFixture fixture;
+    constexpr int kills = 60;
+    const std::string file = path("test.ini");
+    put(file, fixture.base);
+    makeReadOnly(folder);
+    const KillCounts counts = killRewriterWhileWriting(file, folder.string(), fixture, kills);
+    printCounts("in place, the rewriting process alone", counts, kills);
+    EXPECT_EQ(counts.torn, 0);
+    EXPECT_EQ(counts.leftovers, 0);
+    EXPECT_GE(counts.landed, kills / 4);
+}
+
+TEST_F(SafeFile, ARewriteReportsWhateverTheProgramDoesWithItsChildren)
+{
+    const std::string file = path("test.ini");
+    put(file, "[S]\nk=1\n");
+    makeReadOnly(folder); // in place, through the child
+    const auto reapEveryChild = [](int) {
+        const int saved = errno;
+        while (::waitpid(-1, nullptr, WNOHANG) > 0) {
+        }
+        errno = saved;
+    };
+    for (const bool ignore : {true, false}) {
+        const int result = inChild([&] {
+            struct sigaction action {};
+            action.sa_handler = ignore ? SIG_IGN : +reapEveryChild;
+            action.sa_flags = SA_RESTART;
+            ::sigaction(SIGCHLD, &action, nullptr);
+            try {
+                TIniFile(file).WriteString("S", "k", ignore ? "2" : "3");
+                return 0;
+            } catch (const std::exception& error) {
+                std::cerr << error.what() << "\n";
+                return 1;
+            }
+        });
+        EXPECT_EQ(result, 0) << (ignore ? "SIGCHLD ignored" : "every child reaped by a handler");
+        EXPECT_EQ(get(file), ignore ? "[S]\nk=2\n" : "[S]\nk=3\n");
+    }
+}
+
+TEST_F(SafeFile, AFileMountedOnItsOwnIsWrittenInPlace)
+{
+    const std::string real = path("real.ini");
+    const std::string mounted = path("mounted.ini");
+    put(real, "[S]\nk=1\n");
+    put(mounted, "");
+    constexpr int cannot = 77;
+    const int result = inChild([&] {
+        // A mount namespace of the child's own, so that nothing is mounted for anyone else.
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount(real.c_str(), mounted.c_str(), nullptr, MS_BIND, nullptr) != 0) {
+            std::cout << "no private mount namespace: " << std::strerror(errno) << "\n";
+            return cannot;
+        }
+        try {
+            TIniFile(mounted).WriteString("S", "k", "2");
+            return TIniFile(mounted).ReadString("S", "k", "") == "2" ? 0 : 2;
+        } catch (const std::exception& error) {
+            std::cerr << error.what() << "\n";
+            return 1;
+        }
+    });
+    if (result == cannot)
+        GTEST_SKIP() << "this machine lets the test make no mount namespace of its own";
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(get(real), "[S]\nk=2\n");
 }
 
 TEST_F(SafeFile, LeftoversOfADeadWriterGoAtTheNextWrite)
@@ -425,26 +622,26 @@ TEST_F(OtherUsers, AGroupMemberKeepsTheOwnerGroupAndMode)
     EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
 }
 
-TEST_F(OtherUsers, NoOneElseCanReadAPrivateFileWhileItIsWritten)
-{
-    const std::string file = path("t.ini");
-    put(file, "[S]\nk=0\n" + std::string(100000, ';') + "\n");
-    ::chmod(file.c_str(), 0600);
-    // The other user opens everything that appears in the folder while the owner writes.
-    const fs::path stop = folder / "stop";
-    const pid_t spy = ::fork();
-    if (spy == 0) {
+// Another user who opens everything that appears in a folder, until stopped or for 60 seconds at
+// most. Stopped when it goes, whatever the test did meanwhile, a failed check or an exception.
+class Spy {
+public:
+    Spy(const fs::path& folder, uid_t user)
+        : m_state()
+    {
+        m_pid = ::fork();
+        if (m_pid != 0)
+            return;
         if (::setgid(user) != 0 || ::setuid(user) != 0)
             ::_exit(99);
         int opened = 0;
-        int rounds = 0;
-        std::error_code error;
-        while (!fs::exists(stop, error) || rounds == 0) {
-            ++rounds;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        for (int rounds = 0; !m_state->stop || rounds == 0; ++rounds) {
+            if (std::chrono::steady_clock::now() > end)
+                ::_exit(98);
+            std::error_code error;
             for (auto entry = fs::directory_iterator(folder, error); !error && entry != fs::directory_iterator();
                  entry.increment(error)) {
-                if (entry->path() == stop)
-                    continue;
                 const int fd = ::open(entry->path().c_str(), O_RDONLY | O_NONBLOCK);
                 if (fd >= 0) {
                     ++opened;
@@ -454,13 +651,35 @@ TEST_F(OtherUsers, NoOneElseCanReadAPrivateFileWhileItIsWritten)
         }
         ::_exit(opened > 0 ? 1 : 0);
     }
+    ~Spy() { stop(); }
+    Spy(const Spy&) = delete;
+    Spy& operator=(const Spy&) = delete;
+
+    // Stops the spy and returns its exit code: 0 when it opened nothing.
+    int stop()
+    {
+        if (m_pid <= 0)
+            return -1;
+        m_state->stop = true;
+        int status = 0;
+        ::waitpid(std::exchange(m_pid, 0), &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+
+private:
+    SharedState m_state;
+    pid_t m_pid = 0;
+};
+
+TEST_F(OtherUsers, NoOneElseCanReadAPrivateFileWhileItIsWritten)
+{
+    const std::string file = path("t.ini");
+    put(file, "[S]\nk=0\n" + std::string(100000, ';') + "\n");
+    ::chmod(file.c_str(), 0600);
+    Spy spy(folder, user);
     for (int i = 1; i <= 50; ++i)
         TIniFile(file).WriteString("S", "k", std::to_string(i));
-    putFile(stop, "");
-    int status = 0;
-    ::waitpid(spy, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(spy.stop(), 0);
     EXPECT_EQ(fs::status(file).permissions(), fs::perms::owner_read | fs::perms::owner_write);
 }
 
