@@ -292,31 +292,34 @@ private slots:
 
     void standardEditingKeysDoWhatTheirMenuEntriesDo_data()
     {
-        QTest::addColumn<int>("keyNumber"); // a QKeySequence::StandardKey
-        QTest::addColumn<QString>("entry");    // the context menu's entry, up to its tab
-        QTest::addColumn<QString>("text");     // the text afterwards
-        QTest::addColumn<QString>("selected"); // the selection afterwards
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<int>("keyNumber"); // the QKeySequence::StandardKey they are
+        QTest::addColumn<QString>("entry"); // the context menu's entry, up to its tab
+        QTest::addColumn<QString>("text");  // the text afterwards
+        QTest::addColumn<QString>("selected");
         QTest::addColumn<QString>("clipboard");
         // Each starts from "3" and "7" typed, "3" selected, "1.5" on the clipboard.
-        QTest::newRow("select all") << int(QKeySequence::SelectAll) << "Select All" << "37" << "37" << "1.5";
-        QTest::newRow("copy") << int(QKeySequence::Copy) << "&Copy" << "37" << "3" << "3";
-        QTest::newRow("cut") << int(QKeySequence::Cut) << "Cu&t" << "7" << "" << "3";
+        QTest::newRow("select all") << "Ctrl+A" << int(QKeySequence::SelectAll) << "Select All" << "37" << "37" << "1.5";
+        QTest::newRow("copy") << "Ctrl+C" << int(QKeySequence::Copy) << "&Copy" << "37" << "3" << "3";
+        QTest::newRow("cut") << "Ctrl+X" << int(QKeySequence::Cut) << "Cu&t" << "7" << "" << "3";
         // The paste path: past the filter, and repaired at once as any paste is.
-        QTest::newRow("paste") << int(QKeySequence::Paste) << "&Paste" << "0" << "" << "1.5";
-        QTest::newRow("undo") << int(QKeySequence::Undo) << "&Undo" << "3" << "" << "1.5";
-        QTest::newRow("redo, after an undo") << int(QKeySequence::Redo) << "&Redo" << "37" << "" << "1.5";
+        QTest::newRow("paste") << "Ctrl+V" << int(QKeySequence::Paste) << "&Paste" << "0" << "" << "1.5";
+        QTest::newRow("undo") << "Ctrl+Z" << int(QKeySequence::Undo) << "&Undo" << "3" << "" << "1.5";
+        QTest::newRow("redo, after an undo")
+            << "Ctrl+Shift+Z" << int(QKeySequence::Redo) << "&Redo" << "37" << "" << "1.5";
     }
 
     void standardEditingKeysDoWhatTheirMenuEntriesDo()
     {
+        QFETCH(QString, keys);
         QFETCH(int, keyNumber);
         const auto key = QKeySequence::StandardKey(keyNumber);
         QFETCH(QString, entry);
         QFETCH(QString, text);
         QFETCH(QString, selected);
         QFETCH(QString, clipboard);
-        const QList<QKeySequence> bindings = QKeySequence::keyBindings(key);
-        QVERIFY(!bindings.isEmpty());
+        const QKeySequence sequence(keys);
+        QVERIFY(QKeySequence::keyBindings(key).contains(sequence));
         for (const bool byMenu : {false, true}) {
             Field f;
             typeKeys(&f.box, "3<"); // a move of the caret between the two: two steps to undo
@@ -339,8 +342,7 @@ private slots:
                 QCOMPARE(action->text().section(u'\t', 1), QKeySequence(key).toString(QKeySequence::NativeText));
                 action->trigger();
             } else {
-                const QKeyCombination combination = bindings.first()[0];
-                QTest::keyClick(&f.box, combination.key(), combination.keyboardModifiers());
+                QTest::keySequence(&f.box, sequence);
             }
             QCOMPARE(QString::fromStdString(f.box.Text()), text);
             QCOMPARE(f.box.selectedText(), selected);
