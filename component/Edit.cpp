@@ -58,6 +58,10 @@ std::optional<std::u32string> typedCharacters(const QKeyEvent& event)
 // the edit's own business, never characters for KeyPress, whatever they arrive as.
 bool isStandardEditingKey(const QKeyEvent& event)
 {
+    // Only with Ctrl could one of them type a character (its control code); the others are keys
+    // already, and asking the platform's key bindings costs more than a plain keystroke's handling.
+    if (!(event.modifiers() & Qt::ControlModifier))
+        return false;
     for (const QKeySequence::StandardKey key : {QKeySequence::SelectAll, QKeySequence::Copy, QKeySequence::Paste,
                                                 QKeySequence::Cut, QKeySequence::Undo, QKeySequence::Redo}) {
         if (event.matches(key))
