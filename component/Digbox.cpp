@@ -6,8 +6,10 @@
 #include "runtime/errors.h"
 #include "runtime/numbertext.h"
 
+#include <QtGui/QFocusEvent>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QWheelEvent>
+#include <QtWidgets/QApplication>
 
 #include <algorithm>
 #include <cmath>
@@ -163,8 +165,31 @@ void TDigbox::KeyPress(char& key)
     TEdit::KeyPress(key);
 }
 
+bool TDigbox::isHalfTyped() const
+{
+    if (!m_repairOnLeave || !hasFocus())
+        return false;
+    const QString current = text();
+    return current.isEmpty() || (current == u"-" && !PositiveOnly());
+}
+
+void TDigbox::readHalfTyped()
+{
+    if (m_repairOnLeave && (text().isEmpty() || text() == u"-"))
+        runHeld([this] { Numb(); });
+}
+
 void TDigbox::Change()
 {
+    // 0. A number half typed while RepairOnLeave waits for the field to be left: it is not read
+    //    yet, and no number it does not have lies in range. The owner hears of the change.
+    if (isHalfTyped()) {
+        if (GranControl())
+            enterWarning();
+        TEdit::Change();
+        return;
+    }
+
     // 1. The read is made for its repairs; an error it does not repair ends the change here,
     //    before the owner hears of it. A text that no read can turn into a number lies in no
     //    range: with range control on, the warning shows before the error goes on, so that the
@@ -276,6 +301,8 @@ bool TDigbox::Step(int count)
 
 void TDigbox::keyPressEvent(QKeyEvent* event)
 {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        readHalfTyped(); // Enter ends the typing: the text is read before anyone hears of the key
     int count = 0;
     if (FIncrement > 0 && !isReadOnly() && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
         switch (event->key()) {
@@ -307,6 +334,16 @@ void TDigbox::wheelEvent(QWheelEvent* event)
     m_wheelDelta -= notches * QWheelEvent::DefaultDeltasPerStep;
     if (notches != 0)
         runHeld([&] { Step(notches); });
+}
+
+void TDigbox::focusOutEvent(QFocusEvent* event)
+{
+    TEdit::focusOutEvent(event);
+    // A menu of the field's own (its context menu) takes the focus for a moment: the typing goes on.
+    const QWidget* popup = QApplication::activePopupWidget();
+    if (event->reason() == Qt::PopupFocusReason && popup && popup->parentWidget() == this)
+        return;
+    readHalfTyped();
 }
 
 void TDigbox::changeEvent(QEvent* event)

@@ -64,6 +64,7 @@ class DIGBOX_WIDGETS_EXPORT TDigbox : public TEdit {
     Q_PROPERTY(QColor GranColor READ granQColor WRITE setGranColor RESET resetGranColor)
     Q_PROPERTY(bool GranError READ GranError NOTIFY GranErrorChanged STORED false DESIGNABLE false)
     Q_PROPERTY(double Increment READ Increment WRITE SetIncrement)
+    Q_PROPERTY(bool RepairOnLeave READ RepairOnLeave WRITE SetRepairOnLeave)
 
 public:
     /// All options off, both bounds 0, GranColor clRed, OnRangeOut unassigned, the text empty.
@@ -139,6 +140,24 @@ public:
     void setHGran(double value) { SetHGran(value); }           ///< SetHGran()
     void setGranColor(const QColor& color);                    ///< SetGranColor() with the colour's red, green and blue
     void setIncrement(double value) { SetIncrement(value); }   ///< SetIncrement()
+    void setRepairOnLeave(bool on) { SetRepairOnLeave(on); }   ///< SetRepairOnLeave()
+    ///@}
+
+    /// @name Repair on leave
+    /// Off by default: every change is read, and a text that does not read is repaired at once,
+    /// so "-" typed first becomes "0", and the next digit gives "02". On, a text that does not
+    /// read but can still become a number by typing (the empty text, and "-" unless PositiveOnly)
+    /// is left as typed while the field has the focus. The change handling still runs: range
+    /// control counts such a text as out of range (GranError, the warning colour and the
+    /// description; OnRangeOut is not raised for it), and OnChange runs as for any change. When the
+    /// field loses the focus, and on Enter, the text is read and repaired as any read repairs. A
+    /// program's read of Numb is a read: it repairs, with or without the focus.
+    ///@{
+
+    /// Whether a half-typed number waits until the field is left. Off at the start.
+    bool RepairOnLeave() const { return m_repairOnLeave; }
+    /// Sets RepairOnLeave; acts from the next change.
+    void SetRepairOnLeave(bool on) { m_repairOnLeave = on; }
     ///@}
 
     /// @name Stepping
@@ -196,6 +215,8 @@ protected:
     void wheelEvent(QWheelEvent* event) override;
     /// Words the out-of-range description again in the new language.
     void changeEvent(QEvent* event) override;
+    /// With RepairOnLeave, reads (and so repairs) a half-typed number as the field is left.
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     friend class AccessibleDigbox; // measures characters from the caret
@@ -205,6 +226,8 @@ private:
     void setGranError(bool error);
     void enterWarning(); // the warning colour, GranError and the description, when not already shown
     void describeWarning();
+    bool isHalfTyped() const; // a text left as typed while RepairOnLeave waits for the focus to go
+    void readHalfTyped();     // reads such a text, which repairs it
     Variant repair(); // the text becomes "0", the result 0 as a Byte
 
     std::uint8_t FFlags = 0;
@@ -213,6 +236,7 @@ private:
     double FHGran = 0;
     TColor FGranColor = clRed;
     double FIncrement = 0;
+    bool m_repairOnLeave = false;
     int m_wheelDelta = 0; // wheel turns not yet a whole step, in eighths of a degree
     QString m_ownDescription; // the accessible description set by others, kept during a warning
 };

@@ -3,7 +3,6 @@
 #include "ui_OrderForm.h"
 
 #include <component/Digbox.h>
-#include <runtime/errors.h>
 #include <runtime/numbertext.h>
 
 #include <QtCore/QLocale>
@@ -41,13 +40,15 @@ QPushButton* OrderForm::okButton() const
     return ui->buttons->button(QDialogButtonBox::Ok);
 }
 
-bool OrderForm::isComplete()
+bool OrderForm::isComplete() const
 {
-    try {
-        return quantity()->CheckGran() && price()->CheckGran();
-    } catch (const Exception&) {
-        return false; // a number that no integer can hold, such as 1E20 as a quantity
-    }
+    // The numbers are looked at, not read: a read would repair a number still being typed. A
+    // number that cannot be read at all (1E20 as a quantity) is no number.
+    const auto inRange = [](const TDigbox* field) {
+        const Variant value = field->currentNumb();
+        return !value.isEmpty() && InGran(VarToFloat(value), field->HGran(), field->VGran());
+    };
+    return inRange(quantity()) && inRange(price());
 }
 
 void OrderForm::updateOk()

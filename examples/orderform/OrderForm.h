@@ -11,7 +11,8 @@ class QPushButton;
 class TDigbox;
 
 // An order: a whole quantity of at least 1 and at most 1000, which Up, Down and the wheel step,
-// and a price from 0.01 to 100000.
+// and a price from 0.01 to 100000. Both are typed as people type numbers: a "-" or an emptied
+// field is left alone until the field is left.
 // OK can be pressed only while both lie within their bounds; the field shows a number out of its
 // bounds in its warning colour.
 class OrderForm : public QDialog {
@@ -26,7 +27,7 @@ public:
     QPushButton* okButton() const;
 
     // Whether both numbers lie within their bounds.
-    bool isComplete();
+    bool isComplete() const;
 
 private:
     void updateOk();

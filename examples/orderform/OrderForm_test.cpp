@@ -40,6 +40,27 @@ private slots:
         QCOMPARE(form.quantity()->GranError(), !ok && price == "25"); // drawn in red
     }
 
+    void aHalfTypedNumberWaitsUntilTheFieldIsLeft()
+    {
+        OrderForm form;
+        form.show();
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        form.price()->SetText("25");
+        form.quantity()->setFocus();
+        form.quantity()->selectAll();
+        QTest::keyClick(form.quantity(), Qt::Key_Backspace);
+        QCOMPARE(form.quantity()->text(), ""); // left as typed
+        QVERIFY(form.quantity()->GranError()); // but no quantity in range yet
+        QVERIFY(!form.okButton()->isEnabled());
+        QTest::keyClicks(form.quantity(), "7");
+        QCOMPARE(form.quantity()->text(), "7"); // not "07"
+        QVERIFY(form.okButton()->isEnabled());
+        QTest::keyClick(form.quantity(), Qt::Key_Backspace);
+        QTest::keyClick(form.quantity(), Qt::Key_Tab); // leaving the field reads it
+        QCOMPARE(form.quantity()->text(), "0");
+        QVERIFY(!form.okButton()->isEnabled());
+    }
+
     void quantitySteps()
     {
         OrderForm form;

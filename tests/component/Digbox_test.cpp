@@ -137,8 +137,9 @@ private slots:
         for (int i = meta->propertyOffset(); i < meta->propertyCount(); ++i)
             names << meta->property(i).name();
         QCOMPARE(names, (QStringList{"Numb", "IntOnly", "PositiveOnly", "NotExp", "GranControl", "VGran", "HGran",
-                                     "GranColor", "GranError", "Increment"}));
+                                     "GranColor", "GranError", "Increment", "RepairOnLeave"}));
         QCOMPARE(f.box.Increment(), 0.0); // stepping off
+        QVERIFY(!f.box.RepairOnLeave());  // every change repaired at once
         QVERIFY(f.box.setProperty("VGran", 12.5));
         QCOMPARE(f.box.VGran(), 12.5);
         QCOMPARE(f.box.property("GranColor").value<QColor>(), QColor(Qt::red));
@@ -950,6 +951,116 @@ private slots:
         f.box.SetNumb(Variant(8.0));
         QVERIFY(f.box.Step(1));
         QCOMPARE(f.box.Text(), "9");
+    }
+
+    void repairOnLeave_data()
+    {
+        QTest::addColumn<QString>("options");
+        QTest::addColumn<bool>("on");
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<QString>("keys"); // typed; "*" is Ctrl+A, "\t" Tab, "\r" Enter
+        QTest::addColumn<QString>("expected");
+        QTest::addColumn<int>("changes");   // OnChange calls
+        QTest::addColumn<int>("rangeOuts"); // OnRangeOut calls (range control: -100..100)
+        struct Sequence {
+            const char* name;
+            const char* start;
+            const char* keys;
+        };
+        const Sequence sequences[] = {{"minus first", "", "-5"},
+                                      {"all deleted, then a digit", "12", "*\b7"},
+                                      {"separator first", "", ",5"},
+                                      {"minus, then Tab", "", "-\t"},
+                                      {"minus, then Enter", "", "-\r"}};
+        // What each gives: with the option off (today's behaviour), then on.
+        struct Outcome {
+            const char* text;
+            int changes;
+        };
+        const auto row = [&](const Sequence& sequence, const char* options, Outcome off, Outcome on) {
+            QTest::addRow("%s, %s, off", sequence.name, *options ? options : "no options")
+                << options << false << sequence.start << sequence.keys << off.text << off.changes << 0;
+            QTest::addRow("%s, %s, on", sequence.name, *options ? options : "no options")
+                << options << true << sequence.start << sequence.keys << on.text << on.changes << 0;
+        };
+        for (const char* options : {"", "GranControl", "IntOnly"}) {
+            // Off, "-" is repaired to "0" at once (the owner hears of it twice) and "5" follows it.
+            row(sequences[0], options, {"05", 3}, {"-5", 2});
+            row(sequences[1], options, {"07", 3}, {"7", 2});
+            row(sequences[3], options, {"0", 2}, {"0", 2});
+            row(sequences[4], options, {"0", 2}, {"0", 2});
+        }
+        row(sequences[2], "", {",5", 2}, {",5", 2}); // "," already reads as a number
+        row(sequences[2], "IntOnly", {"5", 1}, {"5", 1});
+        // PositiveOnly refuses "-" at the start: only the empty text waits, and leaving reads it.
+        row(sequences[0], "PositiveOnly", {"5", 1}, {"5", 1});
+        row(sequences[1], "PositiveOnly", {"07", 3}, {"7", 2});
+        row(sequences[3], "PositiveOnly", {"", 0}, {"0", 1});
+    }
+
+    void repairOnLeave()
+    {
+        QFETCH(QString, options);
+        QFETCH(bool, on);
+        QFETCH(QString, start);
+        QFETCH(QString, keys);
+        QFETCH(QString, expected);
+        QFETCH(int, changes);
+        QFETCH(int, rangeOuts);
+        QWidget window;
+        Field f;
+        f.box.setParent(&window);
+        QLineEdit other(&window);
+        applyFlags(f.box, flagsFrom(options));
+        f.box.SetHGran(-100);
+        f.box.SetVGran(100);
+        QVERIFY(!f.box.RepairOnLeave()); // off by default
+        f.box.SetRepairOnLeave(on);
+        f.plant(start);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        f.box.setFocus();
+        f.box.end(false);
+        for (const QChar key : keys) {
+            if (key == u'*')
+                QTest::keyClick(&f.box, Qt::Key_A, Qt::ControlModifier);
+            else if (key == u'\t')
+                QTest::keyClick(&f.box, Qt::Key_Tab);
+            else if (key == u'\r')
+                QTest::keyClick(&f.box, Qt::Key_Return);
+            else
+                typeKeys(&f.box, key);
+            // A half-typed number is out of any range: the warning shows, but no OnRangeOut.
+            const QString now = f.box.text();
+            if (f.box.GranControl() && f.box.hasFocus() && (now.isEmpty() || now == u"-"))
+                QVERIFY(f.box.GranError());
+        }
+        QCOMPARE(f.box.text(), expected);
+        QCOMPARE(int(f.changes.size()), changes);
+        QCOMPARE(int(f.rangeOuts.size()), rangeOuts);
+        QVERIFY(!f.box.GranError()); // whatever the text became is in range
+        QVERIFY(m_handled.isEmpty());
+    }
+
+    void aHalfTypedNumberIsReadWhenAskedFor()
+    {
+        QWidget window;
+        Field f;
+        f.box.setParent(&window);
+        f.box.SetRepairOnLeave(true);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        f.box.setFocus();
+        typeKeys(&f.box, "-");
+        QCOMPARE(f.box.Text(), "-");
+        QCOMPARE(f.box.currentNumb(), Variant(std::uint8_t{0})); // what a read gives; the text stays
+        QCOMPARE(f.box.Text(), "-");
+        QCOMPARE(f.box.Numb(), Variant(std::uint8_t{0})); // a program's read is a read
+        QCOMPARE(f.box.Text(), "0");
+        f.box.selectAll();
+        QGuiApplication::clipboard()->setText("x");
+        QTest::keyClick(&f.box, Qt::Key_V, Qt::ControlModifier); // can no longer become a number
+        QCOMPARE(f.box.Text(), "0");
     }
 
     void stepping_data()

@@ -44,7 +44,7 @@ private slots:
                 designable << meta->property(i).name();
         }
         QCOMPARE(designable, (QStringList{"IntOnly", "PositiveOnly", "NotExp", "GranControl", "VGran", "HGran",
-                                          "GranColor", "Increment"}));
+                                          "GranColor", "Increment", "RepairOnLeave"}));
         QCOMPARE(meta->property(meta->indexOfProperty("GranColor")).metaType(), QMetaType::fromType<QColor>());
     }
 
@@ -62,6 +62,7 @@ private slots:
         QCOMPARE(quantity->HGran(), 1.0);
         QCOMPARE(quantity->GranColor(), 0xFF8000); // red 0, green 128, blue 255
         QCOMPARE(quantity->Increment(), 2.5);
+        QVERIFY(quantity->RepairOnLeave());
     }
 };
 
