@@ -134,24 +134,33 @@ FloatParseResult TryStrToFloat(std::string_view text, char separator) noexcept
         ++p;
     }
 
-    // The digits are gathered as they are read; while there are at most 19 of them, the integer
-    // they form is exact (beyond that it wraps, and is not used).
-    std::uint64_t digits = 0;
+    // The digits are gathered as they are read, eight at a time where eight stand together; while
+    // there are at most 19 of them, the integer they form is exact (beyond that it wraps, and the
+    // rare long text is read again below).
+    std::uint64_t w = 0;
+    const auto takeDigits = [&p, end, &w] {
+        const char* const start = p;
+        while (end - p >= 8 && fast_float::is_made_of_eight_digits_fast(p)) {
+            w = w * 100'000'000 + fast_float::parse_eight_digits_unrolled(p);
+            p += 8;
+        }
+        while (p != end && isDigit(*p))
+            w = w * 10 + static_cast<unsigned>(*p++ - '0');
+        return p - start;
+    };
     const char* const mantissa = p;
-    while (p != end && isDigit(*p))
-        digits = digits * 10 + static_cast<unsigned>(*p++ - '0');
-    const char* const integerEnd = p;
-    if (p != end && *p == separator)
+    std::int64_t digitCount = takeDigits();
+    std::int64_t fractionDigits = 0;
+    if (p != end && *p == separator) {
         ++p;
-    const char* const fraction = p;
-    while (p != end && isDigit(*p))
-        digits = digits * 10 + static_cast<unsigned>(*p++ - '0');
+        fractionDigits = takeDigits();
+        digitCount += fractionDigits;
+    }
     const char* const mantissaEnd = p;
     if (mantissaEnd == mantissa)
         return invalid; // neither a digit nor the separator
 
     int exponent = 0;
-    const char* numberEnd = mantissaEnd; // what the digit conversion reads
     if (p != end && (*p == 'E' || *p == 'e')) {
         ++p;
         bool negativeExponent = false;
@@ -159,13 +168,11 @@ FloatParseResult TryStrToFloat(std::string_view text, char separator) noexcept
             negativeExponent = *p == '-';
             ++p;
         }
-        const char* const exponentDigits = p;
+        // Digits are taken while the exponent is below the limit; none at all is exponent 0.
         while (p != end && isDigit(*p) && exponent < exponentDigitLimit) {
             exponent = exponent * 10 + (*p - '0');
             ++p;
         }
-        if (p != exponentDigits)
-            numberEnd = p; // an exponent letter without digits is exponent 0
         if (negativeExponent)
             exponent = -exponent;
     }
@@ -174,52 +181,75 @@ FloatParseResult TryStrToFloat(std::string_view text, char separator) noexcept
     if (p != end)
         return invalid;
 
+    // The value is w x 10^q.
+    std::int64_t q = exponent - fractionDigits;
+
     // Most texts are short: an integer of at most 2^53 scaled by an exact power of ten takes one
     // correctly rounded multiplication or division.
-    const auto digitCount = (integerEnd - mantissa) + (mantissaEnd - fraction);
-    if (digitCount <= 19 && digits <= (std::uint64_t{1} << 53)) {
-        const auto scale = exponent - (mantissaEnd - fraction);
-        if (digits == 0)
+    if (digitCount <= 19 && w <= (std::uint64_t{1} << 53) && q >= -22 && q <= 22) {
+        if (w == 0)
             return {signedZero(negative), FloatParseStatus::Ok};
-        if (scale >= -22 && scale <= 22) {
-            const auto value = static_cast<double>(digits);
-            const double scaled = scale < 0 ? value / exactPowersOfTen[-scale] : value * exactPowersOfTen[scale];
-            return {negative ? -scaled : scaled, FloatParseStatus::Ok};
-        }
+        const auto value = static_cast<double>(w);
+        const double scaled = q < 0 ? value / exactPowersOfTen[-q] : value * exactPowersOfTen[q];
+        return {negative ? -scaled : scaled, FloatParseStatus::Ok};
     }
 
-    // Magnitude D of 0.ddd x 10^D, from the first significant digit.
+    // The significant digits, leading zeros not counted. Beyond 19 of them, w becomes the first 19
+    // and the dropped ones raise q; the value then lies between w and w + 1 times 10^q.
     const char* first = mantissa;
-    while (first != integerEnd && *first == '0')
+    while (first != mantissaEnd && (*first == '0' || *first == separator))
         ++first;
-    std::int64_t magnitude = 0;
-    if (first != integerEnd) {
-        magnitude = integerEnd - first;
-    } else {
-        first = fraction;
-        while (first != mantissaEnd && *first == '0')
-            ++first;
-        if (first == mantissaEnd)
-            return {signedZero(negative), FloatParseStatus::Ok};
-        magnitude = -(first - fraction);
+    std::int64_t significant = mantissaEnd - first;
+    const char* const separatorAt = mantissa + (digitCount - fractionDigits);
+    if (mantissaEnd - mantissa > digitCount && first < separatorAt)
+        --significant; // the separator stands among them
+    if (significant == 0)
+        return {signedZero(negative), FloatParseStatus::Ok};
+    if (significant > 19) {
+        w = 0;
+        int taken = 0;
+        for (const char* d = first; taken < 19; ++d) {
+            if (*d != separator) {
+                w = w * 10 + static_cast<unsigned>(*d - '0');
+                ++taken;
+            }
+        }
+        q += significant - 19;
     }
-    magnitude += exponent;
 
+    // Magnitude D of 0.ddd x 10^D: w holds the first min(significant, 19) digits.
+    const std::int64_t magnitude = std::min<std::int64_t>(significant, 19) + q;
     if (magnitude > extendedMaxMagnitude)
         return invalid;
-    if (magnitude == extendedMaxMagnitude)
+    if (magnitude == extendedMaxMagnitude) {
         return reachesExtendedLimit(first, mantissaEnd, separator) ? invalid
                                                                   : FloatParseResult{0, FloatParseStatus::Overflow};
+    }
     if (magnitude > doubleMaxMagnitude)
         return {0, FloatParseStatus::Overflow};
     if (magnitude <= doubleZeroMagnitude)
         return {signedZero(negative), FloatParseStatus::Ok};
 
+    // The correctly rounded double of w x 10^q, found as fast_float finds it: Eisel and Lemire's
+    // product; with more than 19 digits, the dropped ones lie between w and w + 1, and when both
+    // do not give the same double, or the product cannot decide, the digits are compared in full.
+    using Binary = fast_float::binary_format<double>;
+    fast_float::adjusted_mantissa rounded = fast_float::compute_float<Binary>(q, w);
+    if (significant > 19 && rounded.power2 >= 0 && rounded != fast_float::compute_float<Binary>(q, w + 1))
+        rounded = fast_float::compute_error<Binary>(q, w);
+    if (rounded.power2 < 0) {
+        fast_float::parsed_number_string number;
+        number.exponent = q;
+        number.mantissa = w;
+        number.valid = true;
+        number.too_many_digits = significant > 19;
+        const auto integerDigits = static_cast<std::size_t>(digitCount - fractionDigits);
+        number.integer = fast_float::byte_span(mantissa, integerDigits);
+        number.fraction = fast_float::byte_span(separatorAt + 1, static_cast<std::size_t>(fractionDigits));
+        rounded = fast_float::digit_comp<double>(number, rounded);
+    }
     double value = 0;
-    const auto parsed = fast_float::from_chars_advanced(
-        mantissa, numberEnd, value, fast_float::parse_options{fast_float::chars_format::general, separator});
-    if (parsed.ec != std::errc{} || parsed.ptr != numberEnd)
-        return invalid; // cannot happen: the text was checked above
+    fast_float::to_float(false, rounded, value);
     if (std::isinf(value))
         return {0, FloatParseStatus::Overflow};
     return {negative ? -value : value, FloatParseStatus::Ok};
@@ -356,86 +386,121 @@ struct DecimalDigits {
     int magnitude = 0;
 };
 
+// The powers of five up to 5^22, the largest that a tie candidate below can need.
+constexpr std::uint64_t powersOfFive[] = {
+    1ull, 5ull, 25ull, 125ull, 625ull, 3125ull, 15625ull, 78125ull, 390625ull, 1953125ull, 9765625ull,
+    48828125ull, 244140625ull, 1220703125ull, 6103515625ull, 30517578125ull, 152587890625ull,
+    762939453125ull, 3814697265625ull, 19073486328125ull, 95367431640625ull, 476837158203125ull,
+    2384185791015625ull};
+
+// Writes a number of at most 15 digits into out, without its trailing zeros.
+void setDigits(std::uint64_t number, int magnitude, DecimalDigits& out)
+{
+    while (number % 10 == 0)
+        number /= 10;
+    const auto result = std::to_chars(out.digits, out.digits + floatTextDigits, number);
+    out.count = static_cast<int>(result.ptr - out.digits);
+    out.magnitude = magnitude;
+}
+
 // A double is an exact tie for 15-digit rounding only when its exact decimal value has exactly
 // 16 significant digits, the last a 5. The standard conversions round such a tie to even
-// (1234567890123445 to ...344); ours rounds it away from zero. Writing the double as m x 2^e with
-// m odd, a tie needs -22 <= e (for e < 0 the 16 digits are m x 5^-e, which must stay below
-// 10^16), so every candidate fits 128-bit arithmetic.
+// (1234567890123445 to ...344); ours rounds it away from zero. Write the double as m x 2^e with m
+// odd. For e >= 0 the value is an integer whose factor 2^e must be the 10^e of s x 10^e with s
+// odd, so s = m / 5^e, at least 10^15 while m < 2^53: e is 0 or 1. For e < 0 the value is
+// m x 5^-e / 10^-e, and m x 5^-e, odd and a multiple of 5, ends in 5: a tie when it has 16 digits,
+// which needs -e <= 22.
 bool exactTie(double magnitude, DecimalDigits& out)
 {
     const std::uint64_t bits = std::bit_cast<std::uint64_t>(magnitude);
     const int biased = static_cast<int>(bits >> 52);
-    std::uint64_t m = bits & ((std::uint64_t{1} << 52) - 1);
-    int e = 0;
-    if (biased == 0) {
-        e = -1074;
-    } else {
-        m |= std::uint64_t{1} << 52;
-        e = biased - 1075;
-    }
+    // With e between -22 and 1 once m is odd, the exponent before that lies in -74..1: most
+    // doubles are out at this first look. Denormals (biased 0) are among them.
+    if (biased < 1075 - 74 || biased > 1075 + 1)
+        return false;
+    std::uint64_t m = (bits & ((std::uint64_t{1} << 52) - 1)) | (std::uint64_t{1} << 52);
+    int e = biased - 1075;
     const int zeros = std::countr_zero(m);
     m >>= zeros;
     e += zeros;
 
-    __extension__ using u128 = unsigned __int128;
     constexpr std::uint64_t low16 = 1'000'000'000'000'000; // 10^15
     constexpr std::uint64_t high16 = 10'000'000'000'000'000; // 10^16
-    u128 significant = 0;
+    std::uint64_t significant = 0;
     int exponent10 = 0; // value = significant x 10^exponent10
     if (e >= 0) {
-        if (static_cast<int>(std::bit_width(m)) + e > 127)
+        if (e > 1 || m % powersOfFive[e] != 0)
             return false;
-        significant = u128{m} << e;
-        if (significant < low16)
-            return false;
-        while (significant % 10 == 0) {
-            significant /= 10;
-            ++exponent10;
-        }
+        significant = m / powersOfFive[e];
+        exponent10 = e;
     } else {
         if (e < -22)
             return false;
-        significant = m;
-        for (int i = 0; i < -e; ++i)
-            significant *= 5;
+        __extension__ using u128 = unsigned __int128;
+        const u128 product = u128{m} * powersOfFive[-e];
+        if (product >= high16)
+            return false;
+        significant = static_cast<std::uint64_t>(product);
         exponent10 = e;
     }
     if (significant < low16 || significant >= high16 || significant % 10 != 5)
         return false;
 
-    std::uint64_t rounded = static_cast<std::uint64_t>(significant / 10) + 1; // 15 digits, away from zero
+    std::uint64_t rounded = significant / 10 + 1; // 15 digits, away from zero
     int magnitude10 = exponent10 + 16;
     if (rounded == low16) { // 999999999999999|5 carried into a new digit
         rounded /= 10;
         ++magnitude10;
     }
-    char text[16];
-    const auto result = std::to_chars(text, text + sizeof text, rounded);
-    out.count = static_cast<int>(result.ptr - text);
-    std::memcpy(out.digits, text, static_cast<std::size_t>(out.count));
-    out.magnitude = magnitude10;
+    setDigits(rounded, magnitude10, out);
     return true;
 }
 
-DecimalDigits roundTo15Digits(double magnitude)
+// Writes 15 digits or fewer, without trailing zeros, of magnitude D (0.ddd x 10^D): plain for D
+// in -3..15, else scientific, as the float text is written.
+std::string textOfDigits(bool negative, const DecimalDigits& d, char separator)
 {
-    DecimalDigits out;
-    if (!exactTie(magnitude, out)) {
-        // "d.dddddddddddddde+XX": 15 digits, correctly rounded from the exact binary value.
-        char text[32];
-        const auto result = std::to_chars(text, text + sizeof text, magnitude, std::chars_format::scientific,
-                                          floatTextDigits - 1);
-        out.digits[0] = text[0];
-        std::memcpy(out.digits + 1, text + 2, floatTextDigits - 1);
-        out.count = floatTextDigits;
-        int exponent = 0;
-        const char* e = text + floatTextDigits + 1; // at "e"
-        std::from_chars(e + (e[1] == '+' ? 2 : 1), result.ptr, exponent);
-        out.magnitude = exponent + 1;
+    // Written into a buffer first: one string made at the end, without a heap block when short.
+    // The longest text is "-0,000" and 15 digits, or "-d,ddddddddddddddE-324".
+    char buffer[32];
+    char* out = buffer;
+    if (negative)
+        *out++ = '-';
+    const auto put = [&out](const char* from, int count) {
+        std::memcpy(out, from, static_cast<std::size_t>(count));
+        out += count;
+    };
+    const auto fill = [&out](char c, int count) {
+        std::memset(out, c, static_cast<std::size_t>(count));
+        out += count;
+    };
+    const int D = d.magnitude;
+    if (D >= -3 && D <= 15) {
+        if (D >= 1) {
+            if (d.count <= D) {
+                put(d.digits, d.count);
+                fill('0', D - d.count);
+            } else {
+                put(d.digits, D);
+                *out++ = separator;
+                put(d.digits + D, d.count - D);
+            }
+        } else {
+            *out++ = '0';
+            *out++ = separator;
+            fill('0', -D);
+            put(d.digits, d.count);
+        }
+    } else {
+        *out++ = d.digits[0];
+        if (d.count > 1) {
+            *out++ = separator;
+            put(d.digits + 1, d.count - 1);
+        }
+        *out++ = 'E';
+        out = std::to_chars(out, buffer + sizeof buffer, D - 1).ptr;
     }
-    while (out.count > 1 && out.digits[out.count - 1] == '0')
-        --out.count;
-    return out;
+    return std::string(buffer, out);
 }
 
 } // namespace
@@ -449,32 +514,45 @@ std::string FloatToStr(double value, char separator)
     if (std::isinf(value))
         return value < 0 ? "-INF" : "INF";
 
-    const DecimalDigits d = roundTo15Digits(std::fabs(value));
-    std::string text;
-    text.reserve(24);
-    if (value < 0)
-        text += '-';
-    const std::string_view digits(d.digits, static_cast<std::size_t>(d.count));
-    const int D = d.magnitude;
-    if (D >= -3 && D <= 15) {
-        if (D >= 1) {
-            const auto whole = static_cast<std::size_t>(D);
-            if (digits.size() <= whole) {
-                text.append(digits).append(whole - digits.size(), '0');
-            } else {
-                text.append(digits.substr(0, whole)).append(1, separator).append(digits.substr(whole));
-            }
-        } else {
-            text.append(1, '0').append(1, separator).append(static_cast<std::size_t>(-D), '0').append(digits);
-        }
+    DecimalDigits tie;
+    if (exactTie(std::fabs(value), tie))
+        return textOfDigits(value < 0, tie, separator);
+    // Otherwise the standard conversion's general notation with 15 digits is ours, correctly
+    // rounded, trailing zeros dropped, plain exactly where ours is plain (decimal exponent from -4
+    // to 14), but for two marks: its point is the separator, and its exponent ("e+05", "e-300")
+    // loses the "+" and the leading zeros ("E5", "E-300").
+    char text[32];
+    char* end = std::to_chars(text, text + sizeof text, value, std::chars_format::general, floatTextDigits).ptr;
+    // Where the marks stand is known, so the text is not searched: a scientific text ends in
+    // "e", a sign and two or three digits, and has its point, if any, after its first digit.
+    char* const first = value < 0 ? text + 1 : text;
+    char* e = nullptr;
+    if (end - first >= 5 && end[-4] == 'e')
+        e = end - 4;
+    else if (end - first >= 6 && end[-5] == 'e')
+        e = end - 5;
+    if (e != nullptr) {
+        if (first[1] == '.')
+            first[1] = separator;
+        const bool negativeExponent = e[1] == '-';
+        const char* from = e + 2;
+        *e++ = 'E';
+        if (negativeExponent)
+            *e++ = '-';
+        while (from + 1 != end && *from == '0')
+            ++from;
+        while (from != end)
+            *e++ = *from++;
+        end = e;
     } else {
-        text += digits.front();
-        if (digits.size() > 1)
-            text.append(1, separator).append(digits.substr(1));
-        text += 'E';
-        text += IntToStr(D - 1);
+        for (char* p = first; p != end; ++p) {
+            if (*p == '.') {
+                *p = separator;
+                break;
+            }
+        }
     }
-    return text;
+    return std::string(text, end);
 }
 
 std::string FloatToStr(double value)

@@ -84,6 +84,12 @@ INSTANTIATE_TEST_SUITE_P(
                     // Exact halfway points decided by their last digit, hundreds of digits in.
                     ParseCase{halfMinDenormal, ',', 0.0}, ParseCase{halfMinDenormal + "1", ',', minDenormal},
                     ParseCase{doubleOverflowTie.substr(0, doubleOverflowTie.size() - 1) + "1", ',', dblMax},
+                    // More than 19 digits: the first 19 significant ones, wherever the separator
+                    // and the leading zeros stand among them.
+                    ParseCase{"0000000001234567890,1234567890123", ',', 1234567890.1234567890123},
+                    ParseCase{"0,0000000000123456789012345678901", ',', 1.23456789012345678901e-11},
+                    ParseCase{"12345678901234567890123,45E-10", ',', 12345678901234567890123.45e-10},
+                    ParseCase{"123456789,01234567890123456789E300", ',', 123456789.01234567890123456789e300},
                     ParseCase{"0," + std::string(100000, '0') + "1", ',', 0.0},
                     ParseCase{std::string(100000, '0') + "1E5", ',', 100000.0}));
 
