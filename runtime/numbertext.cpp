@@ -403,16 +403,15 @@ void setDigits(std::uint64_t number, int magnitude, DecimalDigits& out)
     out.magnitude = magnitude;
 }
 
-// A double is an exact tie for 15-digit rounding only when its exact decimal value has exactly
-// 16 significant digits, the last a 5. The standard conversions round such a tie to even
-// (1234567890123445 to ...344); ours rounds it away from zero. Write the double as m x 2^e with m
+// A double, given by the bits of its magnitude, is an exact tie for 15-digit rounding only when
+// its exact decimal value has exactly 16 significant digits, the last a 5. The standard
+// conversions round such a tie to even (1234567890123445 to ...344); ours rounds it away from zero. Write the double as m x 2^e with m
 // odd. For e >= 0 the value is an integer whose factor 2^e must be the 10^e of s x 10^e with s
 // odd, so s = m / 5^e, at least 10^15 while m < 2^53: e is 0 or 1. For e < 0 the value is
 // m x 5^-e / 10^-e, and m x 5^-e, odd and a multiple of 5, ends in 5: a tie when it has 16 digits,
 // which needs -e <= 22.
-bool exactTie(double magnitude, DecimalDigits& out)
+bool exactTie(std::uint64_t bits, DecimalDigits& out)
 {
-    const std::uint64_t bits = std::bit_cast<std::uint64_t>(magnitude);
     const int biased = static_cast<int>(bits >> 52);
     // With e between -22 and 1 once m is odd, the exponent before that lies in -74..1: most
     // doubles are out at this first look. Denormals (biased 0) are among them.
@@ -429,9 +428,9 @@ bool exactTie(double magnitude, DecimalDigits& out)
     std::uint64_t significant = 0;
     int exponent10 = 0; // value = significant x 10^exponent10
     if (e >= 0) {
-        if (e > 1 || m % powersOfFive[e] != 0)
+        if (e > 1 || (e == 1 && m % 5 != 0)) // by a constant: no division instruction
             return false;
-        significant = m / powersOfFive[e];
+        significant = e == 1 ? m / 5 : m;
         exponent10 = e;
     } else {
         if (e < -22)
@@ -507,16 +506,20 @@ std::string textOfDigits(bool negative, const DecimalDigits& d, char separator)
 
 std::string FloatToStr(double value, char separator)
 {
-    if (value == 0)
+    // Zero, infinities and NaN told apart by the bits, with no comparison of doubles.
+    const std::uint64_t bits = std::bit_cast<std::uint64_t>(value);
+    const bool negative = (bits >> 63) != 0;
+    if ((bits << 1) == 0)
         return "0";
-    if (std::isnan(value))
-        return "NAN";
-    if (std::isinf(value))
-        return value < 0 ? "-INF" : "INF";
+    if ((~bits & (std::uint64_t{0x7FF} << 52)) == 0) {
+        if ((bits << 12) != 0)
+            return "NAN";
+        return negative ? "-INF" : "INF";
+    }
 
     DecimalDigits tie;
-    if (exactTie(std::fabs(value), tie))
-        return textOfDigits(value < 0, tie, separator);
+    if (exactTie(bits & ~(std::uint64_t{1} << 63), tie))
+        return textOfDigits(negative, tie, separator);
     // Otherwise the standard conversion's general notation with 15 digits is ours, correctly
     // rounded, trailing zeros dropped, plain exactly where ours is plain (decimal exponent from -4
     // to 14), but for two marks: its point is the separator, and its exponent ("e+05", "e-300")
@@ -525,7 +528,7 @@ std::string FloatToStr(double value, char separator)
     char* end = std::to_chars(text, text + sizeof text, value, std::chars_format::general, floatTextDigits).ptr;
     // Where the marks stand is known, so the text is not searched: a scientific text ends in
     // "e", a sign and two or three digits, and has its point, if any, after its first digit.
-    char* const first = value < 0 ? text + 1 : text;
+    char* const first = negative ? text + 1 : text;
     char* e = nullptr;
     if (end - first >= 5 && end[-4] == 'e')
         e = end - 4;
