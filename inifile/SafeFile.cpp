@@ -479,14 +479,15 @@ bool create(const std::string& path, const std::string& target, const Content& c
 }
 
 // A new name in the folder reaches the disk only with the folder: until then a power cut can bring
-// back the old file, or none.
+// back the old file, or none. A folder this user may not read cannot be opened to be flushed; the
+// write itself is done, so that is no failure of it.
 void flushFolder(const std::string& path, const std::string& target, const Fd& folder)
 {
     Fd opened;
     if (!folder)
         opened.reset(::open(folderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     const int fd = folder ? folder.get() : opened.get();
-    if (fd < 0 || (::fsync(fd) != 0 && errno != EINVAL)) // EINVAL: a file system that flushes no folder
+    if (fd >= 0 && ::fsync(fd) != 0 && errno != EINVAL) // EINVAL: a file system that flushes no folder
         fail(path, errno);
 }
 

@@ -43,9 +43,9 @@ using Plan = std::function<std::optional<Content>(std::string_view current)>;
 /// where the file system has no unnamed files, under a temporary name that the next write removes
 /// should this one die), with the old file's owner, group, mode and extended attributes (ACLs
 /// among them) before any byte of content; it reaches the disk (fdatasync) before it is renamed
-/// over the old one, and the folder is flushed after the rename, so that when Update returns the
-/// new file is on the disk under its name. A missing file is created so, with the mode a new file
-/// gets in its folder.
+/// over the old one, and the folder is flushed after the rename (where this user may read the
+/// folder), so that when Update returns the new file is on the disk under its name. A missing file
+/// is created so, with the mode a new file gets in its folder.
 ///
 /// Where a new file could not keep the old one as it is, the old file is rewritten in place
 /// instead: when its folder takes no new file, when it has more than one name (hard links stay

@@ -622,6 +622,18 @@ TEST_F(OtherUsers, AGroupMemberKeepsTheOwnerGroupAndMode)
     EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
 }
 
+TEST_F(OtherUsers, AFolderTheUserMayNotListStillTakesAWrite)
+{
+    // Write and search, but no read: the folder cannot be opened, so it is neither locked nor
+    // flushed, and the write goes on without.
+    fs::permissions(folder, fs::perms::owner_all | fs::perms::group_write | fs::perms::group_exec |
+                                fs::perms::others_write | fs::perms::others_exec);
+    const std::string file = path("t.ini");
+    EXPECT_EQ(asUser([&] { return writes(file); }), 0);
+    EXPECT_EQ(asUser([&] { return writes(file); }), 0); // and over the file it made
+    EXPECT_EQ(get(file), "[S]\r\nk=2\r\n");
+}
+
 // Another user who opens everything that appears in a folder, until stopped or for 60 seconds at
 // most. Stopped when it goes, whatever the test did meanwhile, a failed check or an exception.
 class Spy {
