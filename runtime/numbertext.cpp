@@ -381,7 +381,7 @@ constexpr int floatTextDigits = 15;
 // The digits of a magnitude rounded to 15 significant places: digits[0..count), no trailing
 // zeros, and the exponent D of 0.ddd x 10^D.
 struct DecimalDigits {
-    char digits[floatTextDigits];
+    char digits[32]; // room to copy 16 bytes from any digit on
     int count = 0;
     int magnitude = 0;
 };
@@ -398,6 +398,7 @@ void setDigits(std::uint64_t number, int magnitude, DecimalDigits& out)
 {
     while (number % 10 == 0)
         number /= 10;
+    std::memset(out.digits, '0', sizeof out.digits);
     const auto result = std::to_chars(out.digits, out.digits + floatTextDigits, number);
     out.count = static_cast<int>(result.ptr - out.digits);
     out.magnitude = magnitude;
@@ -455,46 +456,48 @@ bool exactTie(std::uint64_t bits, DecimalDigits& out)
     return true;
 }
 
-// Writes 15 digits or fewer, without trailing zeros, of magnitude D (0.ddd x 10^D): plain for D
-// in -3..15, else scientific, as the float text is written.
-std::string textOfDigits(bool negative, const DecimalDigits& d, char separator)
+// Writes count digits (at most 15, no trailing zeros) of magnitude D (0.ddd x 10^D): plain for D
+// in -3..15, else scientific, as the float text is written. The 16 bytes from any digit on must be
+// readable.
+std::string textOfDigits(bool negative, const char* digits, int count, int D, char separator)
 {
     // Written into a buffer first: one string made at the end, without a heap block when short.
-    // The longest text is "-0,000" and 15 digits, or "-d,ddddddddddddddE-324".
-    char buffer[32];
+    // The longest text is "-0,000" and 15 digits, or "-d,ddddddddddddddE-324". Runs of at most 15
+    // characters are copied as 16 bytes, which takes no call of the library's copy, and the
+    // buffer has room for what lands past the run's end.
+    char buffer[64];
     char* out = buffer;
     if (negative)
         *out++ = '-';
-    const auto put = [&out](const char* from, int count) {
-        std::memcpy(out, from, static_cast<std::size_t>(count));
-        out += count;
+    const auto put = [&out](const char* from, int n) {
+        std::memcpy(out, from, 16);
+        out += n;
     };
-    const auto fill = [&out](char c, int count) {
-        std::memset(out, c, static_cast<std::size_t>(count));
-        out += count;
+    const auto fill = [&out](char c, int n) {
+        std::memset(out, c, 16);
+        out += n;
     };
-    const int D = d.magnitude;
     if (D >= -3 && D <= 15) {
         if (D >= 1) {
-            if (d.count <= D) {
-                put(d.digits, d.count);
-                fill('0', D - d.count);
+            if (count <= D) {
+                put(digits, count);
+                fill('0', D - count);
             } else {
-                put(d.digits, D);
+                put(digits, D);
                 *out++ = separator;
-                put(d.digits + D, d.count - D);
+                put(digits + D, count - D);
             }
         } else {
             *out++ = '0';
             *out++ = separator;
             fill('0', -D);
-            put(d.digits, d.count);
+            put(digits, count);
         }
     } else {
-        *out++ = d.digits[0];
-        if (d.count > 1) {
+        *out++ = digits[0];
+        if (count > 1) {
             *out++ = separator;
-            put(d.digits + 1, d.count - 1);
+            put(digits + 1, count - 1);
         }
         *out++ = 'E';
         out = std::to_chars(out, buffer + sizeof buffer, D - 1).ptr;
@@ -519,43 +522,23 @@ std::string FloatToStr(double value, char separator)
 
     DecimalDigits tie;
     if (exactTie(bits & ~(std::uint64_t{1} << 63), tie))
-        return textOfDigits(negative, tie, separator);
-    // Otherwise the standard conversion's general notation with 15 digits is ours, correctly
-    // rounded, trailing zeros dropped, plain exactly where ours is plain (decimal exponent from -4
-    // to 14), but for two marks: its point is the separator, and its exponent ("e+05", "e-300")
-    // loses the "+" and the leading zeros ("E5", "E-300").
-    char text[32];
-    char* end = std::to_chars(text, text + sizeof text, value, std::chars_format::general, floatTextDigits).ptr;
-    // Where the marks stand is known, so the text is not searched: a scientific text ends in
-    // "e", a sign and two or three digits, and has its point, if any, after its first digit.
-    char* const first = negative ? text + 1 : text;
-    char* e = nullptr;
-    if (end - first >= 5 && end[-4] == 'e')
-        e = end - 4;
-    else if (end - first >= 6 && end[-5] == 'e')
-        e = end - 5;
-    if (e != nullptr) {
-        if (first[1] == '.')
-            first[1] = separator;
-        const bool negativeExponent = e[1] == '-';
-        const char* from = e + 2;
-        *e++ = 'E';
-        if (negativeExponent)
-            *e++ = '-';
-        while (from + 1 != end && *from == '0')
-            ++from;
-        while (from != end)
-            *e++ = *from++;
-        end = e;
-    } else {
-        for (char* p = first; p != end; ++p) {
-            if (*p == '.') {
-                *p = separator;
-                break;
-            }
-        }
-    }
-    return std::string(text, end);
+        return textOfDigits(negative, tie.digits, tie.count, tie.magnitude, separator);
+    // Otherwise the standard conversion's 15 digits in scientific notation are ours, correctly
+    // rounded: "d.dddddddddddddde", the sign of the exponent and its two or three digits. The
+    // first digit moved onto the point makes the 15 one run.
+    char text[64];
+    const char* const end = std::to_chars(text, text + 32, value, std::chars_format::scientific,
+                                          floatTextDigits - 1).ptr;
+    char* const digits = (negative ? text + 1 : text) + 1;
+    digits[0] = digits[-1];
+    int count = floatTextDigits;
+    while (count > 1 && digits[count - 1] == '0')
+        --count;
+    const char* const exponent = digits + floatTextDigits + 2; // past "e" and its sign
+    int magnitude = 0;
+    for (const char* p = exponent; p != end; ++p)
+        magnitude = magnitude * 10 + (*p - '0');
+    return textOfDigits(negative, digits, count, (exponent[-1] == '-' ? -magnitude : magnitude) + 1, separator);
 }
 
 std::string FloatToStr(double value)
