@@ -406,11 +406,11 @@ void setDigits(std::uint64_t number, int magnitude, DecimalDigits& out)
 
 // A double, given by the bits of its magnitude, is an exact tie for 15-digit rounding only when
 // its exact decimal value has exactly 16 significant digits, the last a 5. The standard
-// conversions round such a tie to even (1234567890123445 to ...344); ours rounds it away from zero. Write the double as m x 2^e with m
-// odd. For e >= 0 the value is an integer whose factor 2^e must be the 10^e of s x 10^e with s
-// odd, so s = m / 5^e, at least 10^15 while m < 2^53: e is 0 or 1. For e < 0 the value is
-// m x 5^-e / 10^-e, and m x 5^-e, odd and a multiple of 5, ends in 5: a tie when it has 16 digits,
-// which needs -e <= 22.
+// conversions round such a tie to even (1234567890123445 to ...344); ours rounds it away from
+// zero. Write the double as m x 2^e with m odd. For e >= 0 the value is an integer whose factor
+// 2^e must be the 10^e of s x 10^e with s odd, so s = m / 5^e, at least 10^15 while m < 2^53: e is
+// 0 or 1. For e < 0 the value is m x 5^-e / 10^-e, and m x 5^-e, odd and a multiple of 5, ends in
+// 5: a tie when it has 16 digits, which needs -e <= 22.
 bool exactTie(std::uint64_t bits, DecimalDigits& out)
 {
     const int biased = static_cast<int>(bits >> 52);
