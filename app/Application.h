@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // What the program needs of its application object beyond QApplication: the title, the help file

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/ColorDialog.h"
 
 #include "component/QtColor.h"

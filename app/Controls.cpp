@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/Controls.h"
 
 #include "component/QtColor.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // The few control kinds the forms need beyond plain Qt widgets.

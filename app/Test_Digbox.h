@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 /// Creates the three forms, in this order, after the application object and its help file name

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/Test_Digbox.h"
 
 int main(int argc, char** argv)

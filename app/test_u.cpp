@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/test_u.h"
 
 #include "app/Application.h"

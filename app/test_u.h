@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // The main window of the test bench: one numeric field and the panel of controls that sets its

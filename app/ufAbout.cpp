@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/ufAbout.h"
 
 #include "app/Application.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // Named configurations of the main window's panel, kept in "test.ini" beside the executable, and

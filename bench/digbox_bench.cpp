@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The cost of one typed character in TDigbox (filter, change handling with range control, its
 // reads of Numb) against the same keystroke in a plain QLineEdit, in the same run. Each
 // iteration types a digit and takes it back with Backspace, so the text stays the same.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The INI layer on a file of 10,000 sections (about 1 MB): the section list against libinih
 // parsing the same file, and one key written into it against copying the file and flushing the
 // copy to the disk, in the same run.

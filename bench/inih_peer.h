@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // libinih as the peer of our INI reader: parses a file and collects its section names.

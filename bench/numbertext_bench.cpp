@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The float parse against std::from_chars and strtod, and the float text against std::to_chars
 // (precision 15) and snprintf("%.15G"), on the same inputs in the same run. Three sets each: the
 // mixed set below, short numbers as people type them into the field, and long ones (17 digits or

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // Runs the registered benchmarks and then prints, for each pair, the time of ours against the

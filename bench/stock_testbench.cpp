@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "stock_testbench.h"
 
 #include <QtWidgets/QCheckBox>

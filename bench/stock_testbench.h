@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // The test bench's three windows as a Qt developer would build them from stock widgets, the way a

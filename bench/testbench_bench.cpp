@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The test bench against Qt programs of stock widgets, in the same run and build:
 // - start-up: building the three forms and showing the main window until its first paint, against
 //   the same three windows built from stock widgets (stock_testbench.h) and, on a second line,

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The libraries as other programs install and use them: shared, versioned, with hidden symbols and
 # an export macro, public headers under include/Digbox/<folder>/, exported as Digbox::<name>.
 

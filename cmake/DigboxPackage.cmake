@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # What other programs find after an install: the CMake package (DigboxConfig.cmake with its version
 # file and the exported targets), one pkg-config file per library; and the Debian packages that
 # CPack makes of it all (scripts/package).

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The environment of every test: widgets without a display, and the sanitizers' settings.
 set(DIGBOX_TEST_ENVIRONMENT
     QT_QPA_PLATFORM=offscreen

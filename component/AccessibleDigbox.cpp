@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "component/AccessibleDigbox.h"
 
 #include "component/Digbox.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // The field as assistive technology sees it while stepping is on: an editable text that also

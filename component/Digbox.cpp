@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "component/Digbox.h"
 
 #include "component/AccessibleDigbox.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The float parse against the exact reference: the same verdict, the same error, the same
 // double to the bit; and whatever the float text writes, the float parse accepts as syntax.
 // The first byte picks the separator, the rest is the text.

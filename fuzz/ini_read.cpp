@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The INI reader on any bytes: no crash, and every section it lists is the one a write to that
 // name then goes into (no new header appears, and the value reads back).
 

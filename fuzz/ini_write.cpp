@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One write into a fuzzed INI file: the value reads back exactly, every other section and key
 // reads as before, and every line but the one written keeps its bytes.
 // Layout: three length bytes, then the section, key and value, then the file. Bits 4 and 5 of the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The integer parse against the reference: the same verdict and value, and the throwing form
 // raises the conversion error with the whole text.
 

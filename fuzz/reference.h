@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // Slow, exact readings of number texts, written apart from runtime/ so that the fuzz targets can

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs a fuzz target without libFuzzer: over the files of the corpus folders named on the
 // command line, then over texts made at random (--generate N number|ini), so that the test suite
 // exercises every target in every build.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "inifile/IniFiles.h"
 
 #include "inifile/IniText.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // INI files as the Windows profile-file functions keep them (see IniText.h for how the text reads

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "inifile/IniText.h"
 
 #include "runtime/encoding.h"

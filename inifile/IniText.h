@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // The INI text itself: how a file's bytes read as sections and keys, and the smallest edit that

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "inifile/SafeFile.h"
 
 #include "runtime/errors.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // Reading and rewriting a whole file so that no reader, no other writer and no failure ever sees

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // The encodings that texts and files reach us in. Our own strings are UTF-8; these convert at the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "runtime/numbertext.h"
 
 #include "runtime/errors.h"

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs from Debian's packages whatever the project needs and the machine lacks. The whole list
 # is here; every command of the project calls this script, naming the groups it needs beyond the
 # base one: scripts/packages.sh [run] [screenshot].

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "OrderForm.h"
 
 #include "ui_OrderForm.h"

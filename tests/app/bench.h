@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // The test bench built as the program builds it, with its message boxes and colour dialog seen by

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "component/Edit.h"
 #include "component/ExceptionHandler.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "component/ExceptionHandler.h"
 
 #include <QtTest/QTest>

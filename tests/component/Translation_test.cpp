@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "component/Translation.h"
 
 #include <QtTest/QTest>

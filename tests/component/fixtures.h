@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #pragma once
 
 // What the field's tests share: typing as a keyboard does, and catching the errors handed on.

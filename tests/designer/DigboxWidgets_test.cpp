@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Designer plugin as Qt Designer loads it, and a form that holds the field, compiled by uic.
 
 #include "component/Digbox.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "inifile/INIFiles_2.h"
 
 #include "runtime/errors.h"

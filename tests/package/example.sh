@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the example against Digbox as a user gets it, and runs its test:
 #   example.sh install <package build> <work folder>   cmake --install into a fresh prefix
 #   example.sh deb <package build> <work folder>       the .deb files unpacked, nothing installed

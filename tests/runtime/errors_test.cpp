@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "runtime/errors.h"
 
 #include "expect_error.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "runtime/variant.h"
 
 #include "runtime/errors.h"
