@@ -9,6 +9,10 @@
 #include "runtime/numbertext.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QStandardPaths>
 #include <QtGui/QKeyEvent>
 
 TfConf* fConf = nullptr;
@@ -53,6 +57,9 @@ TfConf::TfConf()
     MemoREM = new QPlainTextEdit(this);
     MemoREM->setGeometry(0, 24, 353, 185);
     MemoREM->setTabChangesFocus(true); // Tab moves on to OK, as in any dialog; a remark holds no tabs
+    // What a screen reader says of the two; neither has a caption on the form.
+    ComboBox_ConfName->setAccessibleName(tr("Имя конфигурации"));
+    MemoREM->setAccessibleName(tr("Примечание"));
     Button1 = new QPushButton(QStringLiteral("OK"), this);
     Button1->setGeometry(120, 216, 121, 25);
     Button1->setAutoDefault(false);
@@ -117,12 +124,36 @@ std::string& confFolder()
     return folder;
 }
 
+// Whether this user may write the file or folder: by its write bits too, as the INI layer judges
+// it, so that a read-only place is one for the superuser as well.
+bool mayWrite(const QFileInfo& info)
+{
+    constexpr QFile::Permissions writeBits = QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther;
+    return info.isWritable() && (info.permissions() & writeBits);
+}
+
 } // namespace
+
+std::string ConfFileIn(const QString& programFolder, const QString& userFolder)
+{
+    const QString beside = programFolder + QStringLiteral("/test.ini");
+    const QFileInfo besideInfo(beside);
+    if (besideInfo.exists() ? mayWrite(besideInfo) : mayWrite(QFileInfo(programFolder)))
+        return beside.toStdString();
+    const QString own = userFolder + QStringLiteral("/test.ini");
+    QDir().mkpath(userFolder); // where it cannot be made, a save says why
+    if (!QFileInfo::exists(own) && besideInfo.isFile() && QFile::copy(beside, own))
+        QFile::setPermissions(own, QFile::ReadOwner | QFile::WriteOwner); // the copy, not the original, is written
+    return own.toStdString();
+}
 
 std::string ConfFileName()
 {
     const std::string& folder = confFolder();
-    return (folder.empty() ? QCoreApplication::applicationDirPath().toStdString() : folder) + "/test.ini";
+    if (!folder.empty())
+        return folder + "/test.ini";
+    return ConfFileIn(QCoreApplication::applicationDirPath(),
+                      QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/Digbox"));
 }
 
 std::string SetConfFolder(std::string folder)

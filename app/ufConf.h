@@ -37,8 +37,17 @@ protected:
 /// The dialog, created at start-up.
 extern TfConf* fConf;
 
-/// The configuration file: "test.ini" in the folder of the running program, built anew each time.
+/// The configuration file, "test.ini", worked out anew each time: ConfFileIn the folder of the
+/// running program and the user's own configuration folder (~/.config/Digbox, say), unless a test
+/// named another folder.
 std::string ConfFileName();
+
+/// Where "test.ini" lives: beside the program when this user may write there (the file already in
+/// the folder, or else the folder), as for the program run from its build folder or a portable
+/// copy; otherwise in userFolder, which is made when missing. A test.ini beside the program that
+/// may only be read is copied there as the starting content, once, and is never written. A place
+/// without any write bit counts as read-only for the superuser too.
+std::string ConfFileIn(const QString& programFolder, const QString& userFolder);
 
 /// Puts the configuration file in another folder, for a test; the empty folder is the program's.
 /// Returns the previous one.

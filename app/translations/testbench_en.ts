@@ -153,5 +153,13 @@ Qt programs"
         <source>Чтение конфигурации</source>
         <translation>Load configuration</translation>
     </message>
+    <message>
+        <source>Имя конфигурации</source>
+        <translation>Configuration name</translation>
+    </message>
+    <message>
+        <source>Примечание</source>
+        <translation>Remark</translation>
+    </message>
 </context>
 </TS>

@@ -107,6 +107,8 @@ private slots:
         const QStringList about = fAbout->Label1->text().split('\n');
         QCOMPARE(about.size(), 15);
         QCOMPARE(about[3], "Authors: the Digbox team");
+        QCOMPARE(fConf->ComboBox_ConfName->accessibleName(), "Configuration name");
+        QCOMPARE(fConf->MemoREM->accessibleName(), "Remark");
         // The number rules' messages are the same in both languages.
         Form1->Edit_VGran->setText("abc");
         Form1->Button2->click();

@@ -99,6 +99,53 @@ private slots:
         QCOMPARE(fConf->Button1->text(), "OK");
         QVERIFY(!fConf->Button1->isDefault() && !fConf->Button1->autoDefault());
         QVERIFY(!fConf->isVisible());
+        // Named for screen readers, in the bench's language.
+        QCOMPARE(fConf->ComboBox_ConfName->accessibleName(), "Имя конфигурации");
+        QCOMPARE(fConf->MemoREM->accessibleName(), "Примечание");
+    }
+
+    void theFileLivesWhereTheUserMayWrite_data()
+    {
+        QTest::addColumn<QString>("programFolder"); // "writable" or "read-only"
+        QTest::addColumn<QString>("fileThere");     // "none", "writable" or "read-only"
+        QTest::addColumn<bool>("beside");           // whether test.ini stays beside the program
+        QTest::newRow("a folder the user may write") << "writable" << "none" << true;
+        QTest::newRow("a file the user may write in a read-only folder") << "read-only" << "writable" << true;
+        QTest::newRow("a read-only folder") << "read-only" << "none" << false;
+        QTest::newRow("a read-only file in a read-only folder") << "read-only" << "read-only" << false;
+    }
+
+    void theFileLivesWhereTheUserMayWrite()
+    {
+        QFETCH(QString, programFolder);
+        QFETCH(QString, fileThere);
+        QFETCH(bool, beside);
+        const QTemporaryDir root;
+        QVERIFY(root.isValid());
+        const fs::path program = fs::path(root.path().toStdString()) / "bin";
+        const fs::path user = fs::path(root.path().toStdString()) / "home" / ".config" / "Digbox";
+        fs::create_directories(program);
+        const std::string starting = "[demo]\r\nIntOnly=1\r\n";
+        if (fileThere != "none")
+            writeBytes((program / "test.ini").string(), starting);
+        if (fileThere == "read-only")
+            fs::permissions(program / "test.ini", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+        if (programFolder == "read-only")
+            fs::permissions(program, fs::perms::owner_read | fs::perms::owner_exec);
+
+        const std::string file = ConfFileIn(QString::fromStdString(program.string()), QString::fromStdString(user.string()));
+        QCOMPARE(QString::fromStdString(file),
+                 QString::fromStdString(((beside ? program : user) / "test.ini").string()));
+        // The same file for loading and saving, and a save lands there.
+        QCOMPARE(ConfFileIn(QString::fromStdString(program.string()), QString::fromStdString(user.string())), file);
+        TINIFile_2(file).WriteString("saved", "REM", "here");
+        QCOMPARE(TINIFile_2(file).ReadString("saved", "REM", ""), "here");
+        if (fileThere == "read-only") {
+            // Its content is where the user's own file started, and it is never written.
+            QCOMPARE(TINIFile_2(file).ReadString("demo", "IntOnly", ""), "1");
+            QCOMPARE(readBytes((program / "test.ini").string()), starting);
+        }
+        fs::permissions(program, fs::perms::owner_all, fs::perm_options::add);
     }
 
     void saveUnderANewNameWritesTheElevenKeys()
