@@ -9,7 +9,8 @@ include(GenerateExportHeader)
 set(DIGBOX_EXPORT_SET DigboxTargets)
 
 # digbox_add_library(<target> NAME <exported name> SOURCES ... PUBLIC_HEADERS ...)
-# Builds lib Digbox<name>.so, alias Digbox::<name>, export macro DIGBOX_<NAME>_EXPORT from
+# Builds lib Digbox<name>.so, installed as the component lib<name lower case> (a package of its
+# own), alias Digbox::<name>, export macro DIGBOX_<NAME>_EXPORT from
 # "<folder>/<name lower case>_export.h" (folder: the current source folder's name).
 function(digbox_add_library target)
     cmake_parse_arguments(ARG "" "NAME" "SOURCES;PUBLIC_HEADERS" ${ARGN})
@@ -37,7 +38,7 @@ function(digbox_add_library target)
     digbox_warnings(${target})
 
     install(TARGETS ${target} EXPORT ${DIGBOX_EXPORT_SET}
-            LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT runtime NAMELINK_COMPONENT development)
+            LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT lib${lower} NAMELINK_COMPONENT development)
     install(FILES ${ARG_PUBLIC_HEADERS} ${exportHeader}
             DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/Digbox/${folder} COMPONENT development)
 endfunction()

@@ -34,35 +34,113 @@ foreach(library Runtime IniFile Widgets)
             COMPONENT development)
 endforeach()
 
-# Debian packages: the shared libraries, the development files with the Designer plugin, and the
-# test bench.
+# Debian packages: one for each shared library, as Debian names them after their sonames; the
+# development files with the Designer plugin; and the test bench. Each carries the copyright file
+# and the changelog that Debian asks of every package.
+set(DIGBOX_RELEASE_DATE "Tue, 15 Dec 2026 12:00:00 +0000") # the date of this version's release
+set(DIGBOX_SO_SUFFIX ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR})
+set(DIGBOX_DEB_EXACT "(= ${PROJECT_VERSION})")
+set(DIGBOX_DEB_LIBRARIES)
+foreach(library Runtime IniFile Widgets)
+    string(TOLOWER ${library} lower)
+    string(TOUPPER ${library} upper)
+    set(library_lib${lower} ${library})
+    set(package libdigbox${lower}${DIGBOX_SO_SUFFIX})
+    set(DIGBOX_DEB_${upper} ${package})
+    list(APPEND DIGBOX_DEB_LIBRARIES "${package} ${DIGBOX_DEB_EXACT}")
+endforeach()
+list(JOIN DIGBOX_DEB_LIBRARIES ", " DIGBOX_DEB_ALL_LIBRARIES)
+
+# usr/share/doc/<package>/copyright and changelog.gz for every package.
+configure_file(cmake/debian/changelog.in ${PROJECT_BINARY_DIR}/debian/changelog @ONLY)
+execute_process(COMMAND gzip -9nf ${PROJECT_BINARY_DIR}/debian/changelog)
+foreach(component libruntime libinifile libwidgets development testbench)
+    if(component STREQUAL "development")
+        set(package libdigbox-dev)
+    elseif(component STREQUAL "testbench")
+        set(package digbox-testbench)
+    else()
+        string(REPLACE "lib" "" name ${component})
+        string(TOUPPER ${name} upper)
+        set(package ${DIGBOX_DEB_${upper}})
+    endif()
+    install(FILES cmake/debian/copyright.in DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${package} RENAME copyright
+            COMPONENT ${component})
+    install(FILES ${PROJECT_BINARY_DIR}/debian/changelog.gz DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${package}
+            COMPONENT ${component})
+    if(component MATCHES "^lib")
+        configure_file(cmake/debian/library-overrides.in ${PROJECT_BINARY_DIR}/debian/${package} @ONLY)
+        install(FILES ${PROJECT_BINARY_DIR}/debian/${package} DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
+                COMPONENT ${component})
+        # The shlibs file that dpkg-shlibdeps reads for programs built against the library. CPack's
+        # own would also list the Designer plugin of the development package, which has no soname.
+        set(name ${library_${component}})
+        file(MAKE_DIRECTORY ${PROJECT_BINARY_DIR}/debian/${component})
+        file(WRITE ${PROJECT_BINARY_DIR}/debian/${component}/shlibs
+             "libDigbox${name} ${DIGBOX_SO_SUFFIX} ${package} ${DIGBOX_DEB_EXACT}\n")
+    endif()
+endforeach()
+
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME digbox)
 set(CPACK_PACKAGE_VENDOR "Digbox developers")
 set(CPACK_PACKAGE_CONTACT "Digbox developers <digbox@example.org>")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
+# Each package has its own summary, the first line of its description: no common one goes before it.
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEB_COMPONENT_INSTALL ON)
-set(CPACK_COMPONENTS_ALL runtime development testbench)
+set(CPACK_COMPONENTS_ALL libruntime libinifile libwidgets development testbench)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_PACKAGE_SECTION libs)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
-set(DIGBOX_DEB_LIBRARY libdigbox${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR})
-set(DIGBOX_DEB_EXACT "(= ${PROJECT_VERSION})")
-set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME ${DIGBOX_DEB_LIBRARY})
-set(CPACK_DEBIAN_RUNTIME_DESCRIPTION "TDigbox, a numeric input field for Qt 6 Widgets: shared libraries")
+# Our own libraries are in their packages, not anywhere dpkg-shlibdeps looks: those dependencies
+# are named below.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${PROJECT_BINARY_DIR}/runtime ${PROJECT_BINARY_DIR}/inifile
+                                                ${PROJECT_BINARY_DIR}/component)
+# ldconfig runs through its trigger. CPack would write maintainer scripts that call it whenever a
+# package has none of its own, so the libraries' packages bring scripts that do nothing.
+set(DIGBOX_DEB_LIBRARY_CONTROL ${PROJECT_SOURCE_DIR}/cmake/debian/triggers ${PROJECT_SOURCE_DIR}/cmake/debian/postinst
+                               ${PROJECT_SOURCE_DIR}/cmake/debian/postrm)
+foreach(component libruntime libinifile libwidgets)
+    string(TOUPPER ${component} upper)
+    set(CPACK_DEBIAN_${upper}_PACKAGE_CONTROL_EXTRA ${DIGBOX_DEB_LIBRARY_CONTROL}
+        ${PROJECT_BINARY_DIR}/debian/${component}/shlibs)
+endforeach()
+
+set(CPACK_DEBIAN_LIBRUNTIME_PACKAGE_NAME ${DIGBOX_DEB_RUNTIME})
+set(CPACK_DEBIAN_LIBRUNTIME_DESCRIPTION "number and text conversions of the Digbox numeric field
+The run-time library of TDigbox, a numeric input field for Qt 6: reading and
+writing numbers as text with a chosen decimal separator, the value variant,
+colour names and the error types. It needs no Qt.")
+
+set(CPACK_DEBIAN_LIBINIFILE_PACKAGE_NAME ${DIGBOX_DEB_INIFILE})
+set(CPACK_DEBIAN_LIBINIFILE_PACKAGE_DEPENDS "${DIGBOX_DEB_RUNTIME} ${DIGBOX_DEB_EXACT}")
+set(CPACK_DEBIAN_LIBINIFILE_DESCRIPTION "INI files read and written safely, Windows style
+The INI layer of the Digbox numeric field: files read as the Windows profile
+functions read them (UTF-8, code page 1251 and UTF-16), written so that no
+failure leaves a file half-written, with the owner, mode and attributes kept.")
+
+set(CPACK_DEBIAN_LIBWIDGETS_PACKAGE_NAME ${DIGBOX_DEB_WIDGETS})
+set(CPACK_DEBIAN_LIBWIDGETS_PACKAGE_DEPENDS "${DIGBOX_DEB_RUNTIME} ${DIGBOX_DEB_EXACT}")
+set(CPACK_DEBIAN_LIBWIDGETS_DESCRIPTION "TDigbox numeric input field for Qt 6 Widgets
+A line edit that lets through only keystrokes that can form a number, reads
+its text as a number, and can watch the number against a lower and an upper
+bound, with a warning colour. Its Russian translation comes along.")
+
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME libdigbox-dev)
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION libdevel)
-set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS "${DIGBOX_DEB_LIBRARY} ${DIGBOX_DEB_EXACT}, qt6-base-dev (>= 6.4)")
-set(CPACK_DEBIAN_DEVELOPMENT_DESCRIPTION
-    "TDigbox, a numeric input field for Qt 6 Widgets: headers, CMake and pkg-config files, Qt Designer plugin")
+set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS "${DIGBOX_DEB_ALL_LIBRARIES}, qt6-base-dev (>= 6.4)")
+set(CPACK_DEBIAN_DEVELOPMENT_DESCRIPTION "development files of the TDigbox numeric input field
+Headers, the CMake package (find_package(Digbox)), pkg-config files and the
+Qt Designer plugin that puts TDigbox in Designer's widget box.")
+
 set(CPACK_DEBIAN_TESTBENCH_PACKAGE_NAME digbox-testbench)
 set(CPACK_DEBIAN_TESTBENCH_PACKAGE_SECTION devel)
 set(CPACK_DEBIAN_TESTBENCH_PACKAGE_DEPENDS
-    "${DIGBOX_DEB_LIBRARY} ${DIGBOX_DEB_EXACT}, fonts-liberation, xdg-utils, qt6-translations-l10n")
-set(CPACK_DEBIAN_TESTBENCH_DESCRIPTION "Test bench of the TDigbox numeric input field")
-# Our own libraries are in the runtime package, not anywhere dpkg-shlibdeps looks.
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${PROJECT_BINARY_DIR}/runtime ${PROJECT_BINARY_DIR}/inifile
-                                                ${PROJECT_BINARY_DIR}/component)
+    "${DIGBOX_DEB_ALL_LIBRARIES}, fonts-liberation, qt6-translations-l10n")
+set(CPACK_DEBIAN_TESTBENCH_PACKAGE_RECOMMENDS "xdg-utils")
+set(CPACK_DEBIAN_TESTBENCH_DESCRIPTION "test bench of the TDigbox numeric input field
+A window that sets the field's options and bounds, checks its number against
+a second pair of bounds, and saves named configurations to test.ini.")
 include(CPack)

@@ -12,8 +12,8 @@ packages=(
     qt6-base-dev libfast-float-dev libinih-dev qt6-tools-dev extra-cmake-modules
     # the languages: Qt's own translations, and the tools that build ours
     qt6-translations-l10n qt6-l10n-tools
-    # the API reference and the Debian packages
-    doxygen dpkg-dev
+    # the API reference, the manual page and the Debian packages, checked by lintian
+    doxygen scdoc dpkg-dev lintian
     # the windows' font: metric-compatible with the classic Windows sans, with Cyrillic
     fonts-liberation fontconfig
     # tests and benchmarks
