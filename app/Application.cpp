@@ -98,8 +98,30 @@ QString InterfaceLanguage(const QStringList& uiLanguages)
     return QLocale(first).language() == QLocale::Russian ? QStringLiteral("ru") : QStringLiteral("en");
 }
 
+namespace {
+
+QString& currentLanguage()
+{
+    static QString language = QStringLiteral("ru");
+    return language;
+}
+
+} // namespace
+
+QString CurrentLanguage()
+{
+    return currentLanguage();
+}
+
+QString UserGuideFile(const QString& language)
+{
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/../share/digbox/help/guide.") + language +
+           QStringLiteral(".html");
+}
+
 void InstallTranslations(const QString& language)
 {
+    currentLanguage() = language;
     static std::vector<std::unique_ptr<QTranslator>> installed;
     for (const auto& translator : installed)
         QCoreApplication::removeTranslator(translator.get());

@@ -50,6 +50,13 @@ QString InterfaceLanguage(const QStringList& uiLanguages);
 /// English, with Russian translations (Qt's from the system's Qt translations).
 void InstallTranslations(const QString& language);
 
+/// The language InstallTranslations installed last: "ru" (also before any) or "en".
+QString CurrentLanguage();
+
+/// The user guide in a language ("ru" or "en"), as installed with the program:
+/// share/digbox/help/guide.<language>.html beside the program's bin folder.
+QString UserGuideFile(const QString& language);
+
 /// The application-wide settings of the program.
 struct TApplication {
     std::string HelpFile; ///< a bare file name; the help command puts the program's folder in front

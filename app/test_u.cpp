@@ -284,8 +284,13 @@ void TForm1::Button3Click(QObject*)
 
 void TForm1::mmHelpClick(QObject*)
 {
-    const std::string folder = QCoreApplication::applicationDirPath().toStdString() + "/";
-    ExecFile(folder + Application.HelpFile, "", QDir::currentPath().toStdString(), SW_SHOWNORMAL);
+    // The help file beside the program comes first, as it always did; without one, the user guide
+    // in the bench's language, where the program was installed with it.
+    std::string file = QCoreApplication::applicationDirPath().toStdString() + "/" + Application.HelpFile;
+    const QString guide = UserGuideFile(CurrentLanguage());
+    if (!QFileInfo::exists(QString::fromStdString(file)) && QFileInfo::exists(guide))
+        file = QDir::cleanPath(guide).toStdString();
+    ExecFile(file, "", QDir::currentPath().toStdString(), SW_SHOWNORMAL);
 }
 
 void TForm1::mmAboutClick(QObject*)

@@ -495,6 +495,25 @@ private slots:
         QDir::setCurrent(previousFolder);
     }
 
+    void withoutTheHelpFileHelpOpensTheGuideInTheBenchsLanguage()
+    {
+        TestBench bench;
+        Application.HelpFile = "Digbox.hlp";
+        // The guides where an installed program has them: share/digbox/help beside its bin folder.
+        const QString folder = QFileInfo(UserGuideFile("ru")).absolutePath();
+        QVERIFY(QDir().mkpath(folder));
+        for (const QString language : {"ru", "en"})
+            touch(UserGuideFile(language));
+        for (const QString language : {"ru", "en"}) {
+            InstallTranslations(language);
+            RecordingOpener opener;
+            Form1->mmHelp->trigger();
+            QCOMPARE(opener.lines().value(0), QDir::cleanPath(UserGuideFile(language)));
+        }
+        InstallTranslations("ru");
+        QDir(QFileInfo(folder).absolutePath()).removeRecursively(); // share/digbox
+    }
+
     void closingTheMainWindowEndsTheProgram()
     {
         TestBench bench;
