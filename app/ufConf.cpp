@@ -94,6 +94,12 @@ void TfConf::keyPressEvent(QKeyEvent* event)
 
 void TfConf::FormShow(QObject*)
 {
+    // Where the configurations are kept, for the user who hovers over the dialog and for screen
+    // readers; the dialog looks as it always did.
+    const QString where = tr("Файл конфигураций: %1").arg(QString::fromStdString(ConfFileName()));
+    for (QWidget* widget : {static_cast<QWidget*>(ComboBox_ConfName), static_cast<QWidget*>(MemoREM)})
+        widget->setToolTip(where);
+    setAccessibleDescription(where);
     ComboBox_ConfName->clear();
     ComboBox_ConfName->setEditText(QString());
     QStringList names;

@@ -161,5 +161,9 @@ Qt programs"
         <source>Примечание</source>
         <translation>Remark</translation>
     </message>
+    <message>
+        <source>Файл конфигураций: %1</source>
+        <translation>Configurations file: %1</translation>
+    </message>
 </context>
 </TS>

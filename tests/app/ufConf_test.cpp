@@ -148,6 +148,20 @@ private slots:
         fs::permissions(program, fs::perms::owner_all, fs::perm_options::add);
     }
 
+    void theDialogTellsWhereTheFileIs()
+    {
+        TestBench bench;
+        QString tip;
+        whenShown([&](TfConf& dialog) {
+            tip = dialog.ComboBox_ConfName->toolTip();
+            QCOMPARE(dialog.MemoREM->toolTip(), tip);
+            QCOMPARE(dialog.accessibleDescription(), tip);
+            dialog.reject();
+        });
+        Form1->mmConfLoad->trigger();
+        QCOMPARE(tip, "Файл конфигураций: " + QString::fromStdString(ConfFileName()));
+    }
+
     void saveUnderANewNameWritesTheElevenKeys()
     {
         TestBench bench;
