@@ -18,7 +18,7 @@ cmake --build "$work/driver" > /dev/null
 # Everything the other user reads or writes lies in a folder of its own under /tmp, which any user
 # can reach.
 sandbox=$(mktemp -d /tmp/digbox-installed-XXXXXX)
-trap 'rm -rf "$sandbox"' EXIT
+trap 'chmod -R u+w "$sandbox" 2>/dev/null; rm -rf "$sandbox"' EXIT
 chmod 755 "$sandbox"
 for deb in "$package"/*.deb; do
     dpkg-deb -x "$deb" "$sandbox/root"
