@@ -40,46 +40,42 @@ endforeach()
 set(DIGBOX_RELEASE_DATE "Tue, 15 Dec 2026 12:00:00 +0000") # the date of this version's release
 set(DIGBOX_SO_SUFFIX ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR})
 set(DIGBOX_DEB_EXACT "(= ${PROJECT_VERSION})")
-set(DIGBOX_DEB_LIBRARIES)
-foreach(library Runtime IniFile Widgets)
-    string(TOLOWER ${library} lower)
-    string(TOUPPER ${library} upper)
-    set(library_lib${lower} ${library})
-    set(package libdigbox${lower}${DIGBOX_SO_SUFFIX})
-    set(DIGBOX_DEB_${upper} ${package})
-    list(APPEND DIGBOX_DEB_LIBRARIES "${package} ${DIGBOX_DEB_EXACT}")
-endforeach()
-list(JOIN DIGBOX_DEB_LIBRARIES ", " DIGBOX_DEB_ALL_LIBRARIES)
-
-# usr/share/doc/<package>/copyright and changelog.gz for every package.
+# usr/share/doc/<package>/copyright and changelog.gz, which Debian asks of every package.
 configure_file(cmake/debian/changelog.in ${PROJECT_BINARY_DIR}/debian/changelog @ONLY)
 execute_process(COMMAND gzip -9nf ${PROJECT_BINARY_DIR}/debian/changelog)
-foreach(component libruntime libinifile libwidgets development testbench)
-    if(component STREQUAL "development")
-        set(package libdigbox-dev)
-    elseif(component STREQUAL "testbench")
-        set(package digbox-testbench)
-    else()
-        string(REPLACE "lib" "" name ${component})
-        string(TOUPPER ${name} upper)
-        set(package ${DIGBOX_DEB_${upper}})
-    endif()
+function(digbox_package_docs component package)
     install(FILES cmake/debian/copyright.in DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${package} RENAME copyright
             COMPONENT ${component})
     install(FILES ${PROJECT_BINARY_DIR}/debian/changelog.gz DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${package}
             COMPONENT ${component})
-    if(component MATCHES "^lib")
-        configure_file(cmake/debian/library-overrides.in ${PROJECT_BINARY_DIR}/debian/${package} @ONLY)
-        install(FILES ${PROJECT_BINARY_DIR}/debian/${package} DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
-                COMPONENT ${component})
-        # The shlibs file that dpkg-shlibdeps reads for programs built against the library. CPack's
-        # own would also list the Designer plugin of the development package, which has no soname.
-        set(name ${library_${component}})
-        file(MAKE_DIRECTORY ${PROJECT_BINARY_DIR}/debian/${component})
-        file(WRITE ${PROJECT_BINARY_DIR}/debian/${component}/shlibs
-             "libDigbox${name} ${DIGBOX_SO_SUFFIX} ${package} ${DIGBOX_DEB_EXACT}\n")
-    endif()
+endfunction()
+
+# Each library's package: named after its soname; ldconfig run by its trigger (CPack would write
+# maintainer scripts that call it whenever a package brings none of its own, so the libraries bring
+# scripts that do nothing, and lintian is told why); and the shlibs file that dpkg-shlibdeps reads
+# for programs built against it (CPack's own would also list the Designer plugin of the development
+# package, which has no soname).
+set(DIGBOX_DEB_LIBRARIES)
+foreach(library Runtime IniFile Widgets)
+    string(TOLOWER ${library} lower)
+    string(TOUPPER ${library} upper)
+    set(package libdigbox${lower}${DIGBOX_SO_SUFFIX})
+    set(DIGBOX_DEB_${upper} ${package})
+    list(APPEND DIGBOX_DEB_LIBRARIES "${package} ${DIGBOX_DEB_EXACT}")
+    digbox_package_docs(lib${lower} ${package})
+    configure_file(cmake/debian/library-overrides.in ${PROJECT_BINARY_DIR}/debian/${package} @ONLY)
+    install(FILES ${PROJECT_BINARY_DIR}/debian/${package} DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
+            COMPONENT lib${lower})
+    file(WRITE ${PROJECT_BINARY_DIR}/debian/lib${lower}/shlibs
+         "libDigbox${library} ${DIGBOX_SO_SUFFIX} ${package} ${DIGBOX_DEB_EXACT}\n")
+    set(CPACK_DEBIAN_LIB${upper}_PACKAGE_NAME ${package})
+    set(CPACK_DEBIAN_LIB${upper}_PACKAGE_CONTROL_EXTRA
+        ${PROJECT_SOURCE_DIR}/cmake/debian/triggers ${PROJECT_SOURCE_DIR}/cmake/debian/postinst
+        ${PROJECT_SOURCE_DIR}/cmake/debian/postrm ${PROJECT_BINARY_DIR}/debian/lib${lower}/shlibs)
 endforeach()
+list(JOIN DIGBOX_DEB_LIBRARIES ", " DIGBOX_DEB_ALL_LIBRARIES)
+digbox_package_docs(development libdigbox-dev)
+digbox_package_docs(testbench digbox-testbench)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME digbox)
@@ -98,30 +94,17 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # are named below.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${PROJECT_BINARY_DIR}/runtime ${PROJECT_BINARY_DIR}/inifile
                                                 ${PROJECT_BINARY_DIR}/component)
-# ldconfig runs through its trigger. CPack would write maintainer scripts that call it whenever a
-# package has none of its own, so the libraries' packages bring scripts that do nothing.
-set(DIGBOX_DEB_LIBRARY_CONTROL ${PROJECT_SOURCE_DIR}/cmake/debian/triggers ${PROJECT_SOURCE_DIR}/cmake/debian/postinst
-                               ${PROJECT_SOURCE_DIR}/cmake/debian/postrm)
-foreach(component libruntime libinifile libwidgets)
-    string(TOUPPER ${component} upper)
-    set(CPACK_DEBIAN_${upper}_PACKAGE_CONTROL_EXTRA ${DIGBOX_DEB_LIBRARY_CONTROL}
-        ${PROJECT_BINARY_DIR}/debian/${component}/shlibs)
-endforeach()
-
-set(CPACK_DEBIAN_LIBRUNTIME_PACKAGE_NAME ${DIGBOX_DEB_RUNTIME})
 set(CPACK_DEBIAN_LIBRUNTIME_DESCRIPTION "number and text conversions of the Digbox numeric field
 The run-time library of TDigbox, a numeric input field for Qt 6: reading and
 writing numbers as text with a chosen decimal separator, the value variant,
 colour names and the error types. It needs no Qt.")
 
-set(CPACK_DEBIAN_LIBINIFILE_PACKAGE_NAME ${DIGBOX_DEB_INIFILE})
 set(CPACK_DEBIAN_LIBINIFILE_PACKAGE_DEPENDS "${DIGBOX_DEB_RUNTIME} ${DIGBOX_DEB_EXACT}")
 set(CPACK_DEBIAN_LIBINIFILE_DESCRIPTION "INI files read and written safely, Windows style
 The INI layer of the Digbox numeric field: files read as the Windows profile
 functions read them (UTF-8, code page 1251 and UTF-16), written so that no
 failure leaves a file half-written, with the owner, mode and attributes kept.")
 
-set(CPACK_DEBIAN_LIBWIDGETS_PACKAGE_NAME ${DIGBOX_DEB_WIDGETS})
 set(CPACK_DEBIAN_LIBWIDGETS_PACKAGE_DEPENDS "${DIGBOX_DEB_RUNTIME} ${DIGBOX_DEB_EXACT}")
 set(CPACK_DEBIAN_LIBWIDGETS_DESCRIPTION "TDigbox numeric input field for Qt 6 Widgets
 A line edit that lets through only keystrokes that can form a number, reads
