@@ -166,17 +166,22 @@ void TDigbox::KeyPress(char& key)
     TEdit::KeyPress(key);
 }
 
-bool TDigbox::isHalfTyped() const
+bool TDigbox::isIntermediate() const
 {
-    if (!m_repairOnLeave || !hasFocus())
+    if (!m_repairOnLeave)
         return false;
     const QString current = text();
     return current.isEmpty() || (current == u"-" && !PositiveOnly());
 }
 
+bool TDigbox::isHalfTyped() const
+{
+    return hasFocus() && isIntermediate();
+}
+
 void TDigbox::readHalfTyped()
 {
-    if (m_repairOnLeave && (text().isEmpty() || text() == u"-"))
+    if (isIntermediate())
         runHeld([this] { Numb(); });
 }
 

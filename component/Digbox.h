@@ -227,8 +227,9 @@ private:
     void setGranError(bool error);
     void enterWarning(); // the warning colour, GranError and the description, when not already shown
     void describeWarning();
-    bool isHalfTyped() const; // a text left as typed while RepairOnLeave waits for the focus to go
-    void readHalfTyped();     // reads such a text, which repairs it
+    bool isIntermediate() const; // with RepairOnLeave, a text that can still become a number
+    bool isHalfTyped() const;    // such a text while the field has the focus: left as typed
+    void readHalfTyped();        // reads an intermediate text, which repairs it
     Variant repair(); // the text becomes "0", the result 0 as a Byte
 
     std::uint8_t FFlags = 0;
