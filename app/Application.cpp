@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "app/Application.h"
 
-#include "component/ExceptionHandler.h"
-#include "component/Translation.h"
+#include <Digbox/component/ExceptionHandler.h>
+#include <Digbox/component/Translation.h>
 
-#include "runtime/errors.h"
-#include "runtime/numbertext.h"
+#include <Digbox/runtime/errors.h>
+#include <Digbox/runtime/numbertext.h>
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QEvent>
@@ -17,6 +17,8 @@
 
 #include <memory>
 #include <vector>
+
+using namespace Digbox;
 
 TApplication Application;
 

@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
 #include "app/ColorDialog.h"
 
-#include "component/QtColor.h"
+#include <Digbox/component/QtColor.h>
 
 #include <QtWidgets/QColorDialog>
+
+using namespace Digbox;
 
 namespace {
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "runtime/color.h"
+#include <Digbox/runtime/color.h>
 
 #include <functional>
 #include <optional>
@@ -13,13 +13,13 @@ class QWidget;
 class TColorDialog {
 public:
     /// The colour last confirmed; black until the first confirmation.
-    TColor Color = clBlack;
+    Digbox::TColor Color = Digbox::clBlack;
 
     /// Runs the dialog modally; true when the user confirmed a colour.
     bool Execute(QWidget* parent);
 
     /// Lets a test answer instead of the user: the hook gets the preset colour and returns the
     /// chosen one, or nothing for a cancel. Returns the previous hook.
-    using Hook = std::function<std::optional<TColor>(TColor preset)>;
+    using Hook = std::function<std::optional<Digbox::TColor>(Digbox::TColor preset)>;
     static Hook SetHook(Hook hook);
 };

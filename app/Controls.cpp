@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include "app/Controls.h"
 
-#include "component/QtColor.h"
+#include <Digbox/component/QtColor.h>
+
+using namespace Digbox;
 
 TLabel::TLabel(QWidget* parent, Size size)
     : QLabel(parent)

@@ -3,7 +3,7 @@
 
 // The few control kinds the forms need beyond plain Qt widgets.
 
-#include "runtime/color.h"
+#include <Digbox/runtime/color.h>
 
 #include <QtWidgets/QFrame>
 #include <QtWidgets/QLabel>
@@ -33,9 +33,9 @@ class TBitBtn : public QPushButton {
 public:
     explicit TBitBtn(QWidget* parent);
 
-    TColor FontColor() const { return m_fontColor; }
-    void SetFontColor(TColor color);
+    Digbox::TColor FontColor() const { return m_fontColor; }
+    void SetFontColor(Digbox::TColor color);
 
 private:
-    TColor m_fontColor = clBlack;
+    Digbox::TColor m_fontColor = Digbox::clBlack;
 };

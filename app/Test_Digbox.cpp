@@ -10,6 +10,8 @@
 
 #include <csignal>
 
+using namespace Digbox;
+
 void CreateForms()
 {
     Form1 = new TForm1;

@@ -5,9 +5,9 @@
 #include "app/ufAbout.h"
 #include "app/ufConf.h"
 
-#include "component/QtColor.h"
+#include <Digbox/component/QtColor.h>
 
-#include "runtime/numbertext.h"
+#include <Digbox/runtime/numbertext.h>
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
@@ -17,6 +17,8 @@
 
 #include <cmath>
 #include <limits>
+
+using namespace Digbox;
 
 TDigbox* Digbox1 = nullptr;
 TForm1* Form1 = nullptr;

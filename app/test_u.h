@@ -8,7 +8,7 @@
 #include "app/ColorDialog.h"
 #include "app/Controls.h"
 
-#include "component/Digbox.h"
+#include <Digbox/component/Digbox.h>
 
 #include <QtCore/QCoreApplication>
 #include <QtWidgets/QCheckBox>
@@ -90,7 +90,7 @@ private:
 };
 
 /// The field, created by FormCreate.
-extern TDigbox* Digbox1;
+extern Digbox::TDigbox* Digbox1;
 /// The main window, created at start-up.
 extern TForm1* Form1;
 

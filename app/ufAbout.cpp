@@ -5,6 +5,8 @@
 
 #include <QtGui/QScreen>
 
+using namespace Digbox;
+
 TfAbout* fAbout = nullptr;
 
 TfAbout::TfAbout()

@@ -4,9 +4,9 @@
 #include "app/Application.h"
 #include "app/test_u.h"
 
-#include "inifile/INIFiles_2.h"
+#include <Digbox/inifile/INIFiles_2.h>
 
-#include "runtime/numbertext.h"
+#include <Digbox/runtime/numbertext.h>
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
@@ -14,6 +14,8 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QStandardPaths>
 #include <QtGui/QKeyEvent>
+
+using namespace Digbox;
 
 TfConf* fConf = nullptr;
 

@@ -6,14 +6,16 @@
 
 #include "ratio.h"
 
-#include "component/Digbox.h"
+#include <Digbox/component/Digbox.h>
 
-#include "runtime/numbertext.h"
+#include <Digbox/runtime/numbertext.h>
 
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 
 #include <benchmark/benchmark.h>
+
+using namespace Digbox;
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "inih_peer.h"
 #include "ratio.h"
 
-#include "inifile/IniFiles.h"
+#include <Digbox/inifile/IniFiles.h>
 
 #include <benchmark/benchmark.h>
 
@@ -16,6 +16,8 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+
+using namespace Digbox;
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "ratio.h"
 
-#include "runtime/numbertext.h"
+#include <Digbox/runtime/numbertext.h>
 
 #include <benchmark/benchmark.h>
 
@@ -18,6 +18,8 @@
 #include <limits>
 #include <string>
 #include <vector>
+
+using namespace Digbox;
 
 namespace {
 

@@ -29,6 +29,8 @@
 #include <fstream>
 #include <string>
 
+using namespace Digbox;
+
 namespace {
 
 // Processes events until the window has been painted once.

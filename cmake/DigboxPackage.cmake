@@ -9,7 +9,7 @@ set(DIGBOX_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/Digbox)
 install(EXPORT ${DIGBOX_EXPORT_SET} NAMESPACE Digbox:: DESTINATION ${DIGBOX_CMAKE_DIR} COMPONENT development)
 configure_package_config_file(cmake/DigboxConfig.cmake.in ${PROJECT_BINARY_DIR}/DigboxConfig.cmake
                               INSTALL_DESTINATION ${DIGBOX_CMAKE_DIR})
-# 0.x: a program built for 0.2 takes any 0.2.x, and nothing else.
+# 0.x: a program built for 0.3 takes any 0.3.x, and nothing else.
 write_basic_package_version_file(${PROJECT_BINARY_DIR}/DigboxConfigVersion.cmake COMPATIBILITY SameMinorVersion)
 install(FILES ${PROJECT_BINARY_DIR}/DigboxConfig.cmake ${PROJECT_BINARY_DIR}/DigboxConfigVersion.cmake
         DESTINATION ${DIGBOX_CMAKE_DIR} COMPONENT development)

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "component/AccessibleDigbox.h"
 
-#include "component/Digbox.h"
-#include "component/ExceptionHandler.h"
+#include <Digbox/component/Digbox.h>
+#include <Digbox/component/ExceptionHandler.h>
 
-#include "runtime/numbertext.h"
+#include <Digbox/runtime/numbertext.h>
 
 #include <QtGui/QAccessible>
 #include <QtWidgets/QAccessibleWidget>
@@ -13,6 +13,8 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+
+namespace Digbox {
 
 namespace {
 
@@ -181,7 +183,7 @@ void InstallAccessibleDigboxFactory()
     static const bool installed = [] {
         QAccessible::installFactory([](const QString& className, QObject* object) -> QAccessibleInterface* {
             auto* field = qobject_cast<TDigbox*>(object);
-            if (className == u"TDigbox" && field && field->Increment() > 0)
+            if (className == QLatin1String(TDigbox::staticMetaObject.className()) && field && field->Increment() > 0)
                 return new AccessibleDigbox(field);
             return nullptr; // Qt's own interface of a line edit
         });
@@ -195,3 +197,5 @@ void ResetAccessibleInterface(QWidget* widget)
     if (QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget))
         QAccessible::deleteAccessibleInterface(QAccessible::uniqueId(accessible));
 }
+
+} // namespace Digbox

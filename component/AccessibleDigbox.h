@@ -7,6 +7,8 @@
 
 class QWidget;
 
+namespace Digbox {
+
 /// Installs, once for the application, the factory that gives a TDigbox with stepping on its
 /// interface with a value.
 void InstallAccessibleDigboxFactory();
@@ -14,3 +16,5 @@ void InstallAccessibleDigboxFactory();
 /// Drops the widget's accessible interface, so that the next query makes it anew: for a change
 /// that changes which interface the widget gets.
 void ResetAccessibleInterface(QWidget* widget);
+
+} // namespace Digbox

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
-#include "component/Digbox.h"
+#include <Digbox/component/Digbox.h>
 
 #include "component/AccessibleDigbox.h"
-#include "component/QtColor.h"
+#include <Digbox/component/QtColor.h>
 
-#include "runtime/errors.h"
-#include "runtime/numbertext.h"
+#include <Digbox/runtime/errors.h>
+#include <Digbox/runtime/numbertext.h>
 
 #include <QtGui/QFocusEvent>
 #include <QtGui/QKeyEvent>
@@ -15,6 +15,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+
+namespace Digbox {
 
 namespace {
 
@@ -392,3 +394,5 @@ void TDigbox::describeWarning()
                                  .arg(QString::fromStdString(FloatToStr(FHGran)),
                                       QString::fromStdString(FloatToStr(FVGran))));
 }
+
+} // namespace Digbox

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "component/widgets_export.h"
+#include <Digbox/component/widgets_export.h>
 
-#include "component/Edit.h"
+#include <Digbox/component/Edit.h>
 
-#include "runtime/color.h"
-#include "runtime/variant.h"
+#include <Digbox/runtime/color.h>
+#include <Digbox/runtime/variant.h>
 
 #include <QtCore/QMetaType>
 #include <QtGui/QColor>
@@ -15,7 +15,7 @@
 #include <functional>
 #include <string_view>
 
-Q_DECLARE_METATYPE(Variant)
+namespace Digbox {
 
 /// The out-of-range event: called with the field as sender.
 using TOnRangeOut = std::function<void(QObject* sender)>;
@@ -54,7 +54,7 @@ class DIGBOX_WIDGETS_EXPORT TDigbox : public TEdit {
     Q_OBJECT
     // Read through the property system the number is only looked at: a reader there (a form
     // designer, an inspector, a binding) must change nothing and never raise.
-    Q_PROPERTY(Variant Numb READ currentNumb WRITE SetNumb STORED false DESIGNABLE false)
+    Q_PROPERTY(Digbox::Variant Numb READ currentNumb WRITE SetNumb STORED false DESIGNABLE false)
     Q_PROPERTY(bool IntOnly READ IntOnly WRITE SetIntOnly)
     Q_PROPERTY(bool PositiveOnly READ PositiveOnly WRITE SetPositiveOnly)
     Q_PROPERTY(bool NotExp READ NotExp WRITE SetNotExp)
@@ -242,3 +242,7 @@ private:
     int m_wheelDelta = 0; // wheel turns not yet a whole step, in eighths of a degree
     QString m_ownDescription; // the accessible description set by others, kept during a warning
 };
+
+} // namespace Digbox
+
+Q_DECLARE_METATYPE(Digbox::Variant)

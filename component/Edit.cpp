@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
-#include "component/Edit.h"
+#include <Digbox/component/Edit.h>
 
-#include "component/ExceptionHandler.h"
-#include "component/QtColor.h"
+#include <Digbox/component/ExceptionHandler.h>
+#include <Digbox/component/QtColor.h>
 
 #include "runtime/encoding.h"
 
@@ -12,6 +12,8 @@
 
 #include <algorithm>
 #include <optional>
+
+namespace Digbox {
 
 namespace {
 
@@ -304,3 +306,5 @@ void TEdit::deliverHeldErrors()
     for (const std::exception_ptr& error : errors)
         HandleException(error);
 }
+
+} // namespace Digbox

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "component/widgets_export.h"
+#include <Digbox/component/widgets_export.h>
 
-#include "runtime/color.h"
+#include <Digbox/runtime/color.h>
 
 #include <QtWidgets/QLineEdit>
 
@@ -13,6 +13,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+namespace Digbox {
 
 /// An event handler that takes the sender.
 using TNotifyEvent = std::function<void(QObject* sender)>;
@@ -118,3 +120,5 @@ private:
     int m_eventDepth = 0;
     std::vector<std::exception_ptr> m_heldErrors;
 };
+
+} // namespace Digbox

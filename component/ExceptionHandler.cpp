@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
-#include "component/ExceptionHandler.h"
+#include <Digbox/component/ExceptionHandler.h>
 
 #include <QtCore/QDebug>
+
+namespace Digbox {
 
 namespace {
 
@@ -46,3 +48,5 @@ void HandleException(std::exception_ptr error) noexcept
         logException(std::current_exception());
     }
 }
+
+} // namespace Digbox

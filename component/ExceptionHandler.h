@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "component/widgets_export.h"
+#include <Digbox/component/widgets_export.h>
 
 #include <exception>
 #include <functional>
+
+namespace Digbox {
 
 /// Receives every error that ends a piece of work started by the event loop: a keystroke's change
 /// handling, a button's click handler. A C++ exception must never unwind through Qt's own frames,
@@ -18,3 +20,5 @@ DIGBOX_WIDGETS_EXPORT ExceptionHandler SetExceptionHandler(ExceptionHandler hand
 /// Hands an error to the installed handler. Never throws: an error raised by the handler itself
 /// is written to Qt's log.
 DIGBOX_WIDGETS_EXPORT void HandleException(std::exception_ptr error) noexcept;
+
+} // namespace Digbox

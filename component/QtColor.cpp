@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "component/QtColor.h"
+#include <Digbox/component/QtColor.h>
+
+namespace Digbox {
 
 namespace {
 
@@ -72,3 +74,5 @@ TColor FromQColor(const QColor& color)
     return static_cast<TColor>(static_cast<std::uint32_t>(rgb.red()) | static_cast<std::uint32_t>(rgb.green()) << 8 |
                                static_cast<std::uint32_t>(rgb.blue()) << 16);
 }
+
+} // namespace Digbox

@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: MIT
-#include "component/Translation.h"
+#include <Digbox/component/Translation.h>
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QPointer>
 #include <QtCore/QTranslator>
 
 #include <memory>
+
+namespace Digbox {
 
 bool InstallFieldTranslation(const QLocale& locale)
 {
@@ -23,3 +25,5 @@ bool InstallFieldTranslation(const QLocale& locale)
     installed = translator.release();
     return true;
 }
+
+} // namespace Digbox

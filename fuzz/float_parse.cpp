@@ -6,12 +6,14 @@
 #include "check.h"
 #include "reference.h"
 
-#include "runtime/errors.h"
-#include "runtime/numbertext.h"
+#include <Digbox/runtime/errors.h>
+#include <Digbox/runtime/numbertext.h>
 
 #include <bit>
 #include <cstdint>
 #include <string>
+
+using namespace Digbox;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -15,6 +15,8 @@
 #include <set>
 #include <string>
 
+using namespace Digbox;
+
 namespace {
 
 std::string trimmed(std::string_view s)

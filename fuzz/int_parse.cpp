@@ -5,11 +5,13 @@
 #include "check.h"
 #include "reference.h"
 
-#include "runtime/errors.h"
-#include "runtime/numbertext.h"
+#include <Digbox/runtime/errors.h>
+#include <Digbox/runtime/numbertext.h>
 
 #include <cstdint>
 #include <string>
+
+using namespace Digbox;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

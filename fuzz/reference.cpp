@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+using namespace Digbox;
+
 namespace {
 
 // An unsigned integer of any size: 32-bit limbs, least significant first, no zero limb on top.

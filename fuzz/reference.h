@@ -5,11 +5,11 @@
 // hold the fast conversions against them: big-integer arithmetic, no shortcuts beyond plain
 // bounds on the magnitude.
 
-#include "runtime/numbertext.h"
+#include <Digbox/runtime/numbertext.h>
 
 #include <cstdint>
 #include <optional>
 #include <string_view>
 
-FloatParseResult ReferenceStrToFloat(std::string_view text, char separator);
+Digbox::FloatParseResult ReferenceStrToFloat(std::string_view text, char separator);
 std::optional<std::int32_t> ReferenceStrToInt(std::string_view text);

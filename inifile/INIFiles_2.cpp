@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: MIT
-#include "inifile/INIFiles_2.h"
+#include <Digbox/inifile/INIFiles_2.h>
 
-#include "runtime/errors.h"
-#include "runtime/numbertext.h"
+#include <Digbox/runtime/errors.h>
+#include <Digbox/runtime/numbertext.h>
+
+namespace Digbox {
 
 TCharSet CharSet(std::string_view characters)
 {
@@ -48,3 +50,5 @@ void TINIFile_2::WriteFloatArray(std::string_view section, std::string_view key,
         ++first;
     WriteString(section, key, std::string_view(text).substr(first));
 }
+
+} // namespace Digbox

@@ -1,14 +1,16 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "inifile/inifile_export.h"
+#include <Digbox/inifile/inifile_export.h>
 
-#include "inifile/IniFiles.h"
+#include <Digbox/inifile/IniFiles.h>
 
 #include <bitset>
 #include <string>
 #include <string_view>
 #include <vector>
+
+namespace Digbox {
 
 /// A set of 8-bit characters.
 using TCharSet = std::bitset<256>;
@@ -37,3 +39,5 @@ public:
     /// writes nothing then.
     virtual void WriteFloatArray(std::string_view section, std::string_view key, std::vector<double> values);
 };
+
+} // namespace Digbox

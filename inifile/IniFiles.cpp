@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: MIT
-#include "inifile/IniFiles.h"
+#include <Digbox/inifile/IniFiles.h>
 
 #include "inifile/IniText.h"
 #include "inifile/SafeFile.h"
 
-#include "runtime/errors.h"
-#include "runtime/numbertext.h"
+#include <Digbox/runtime/errors.h>
+#include <Digbox/runtime/numbertext.h>
+
+namespace Digbox {
 
 namespace {
 
@@ -117,3 +119,5 @@ std::vector<std::string> TIniFile::ReadSections() const
         return {};
     return ini::SectionNames(bytes);
 }
+
+} // namespace Digbox

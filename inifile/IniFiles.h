@@ -5,12 +5,14 @@
 // and how a write changes it), with two improvements: no write ever leaves a file half-written,
 // and no value or name can change the file's structure.
 
-#include "inifile/inifile_export.h"
+#include <Digbox/inifile/inifile_export.h>
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
+
+namespace Digbox {
 
 /// The operations every INI file offers. Reads never fail: a missing file, section or key, or a
 /// value that does not convert, gives the default. Writes raise EIniFileException.
@@ -96,3 +98,5 @@ public:
     /// one of them cannot be written.
     void WriteStrings(std::string_view section, const std::vector<TIniKeyValue>& values);
 };
+
+} // namespace Digbox

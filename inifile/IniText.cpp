@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cstring>
 
+namespace Digbox {
+
 namespace ini {
 
 namespace {
@@ -495,3 +497,5 @@ std::optional<std::string> WithValue(std::string_view bytes, std::string_view se
 }
 
 } // namespace ini
+
+} // namespace Digbox

@@ -22,12 +22,12 @@
 // "\0", "\\"), which reads back exactly here and as one plain value anywhere else; a value with
 // blanks or quotes at its ends is wrapped in double quotes.
 
-#include "inifile/inifile_export.h"
-
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+namespace Digbox {
 
 namespace ini {
 
@@ -36,18 +36,18 @@ enum class Encoding { Utf8, Utf8WithBom, Cp1251, Utf16LittleEndian, Utf16BigEndi
 /// How a file's bytes are to be read: the UTF-8 byte-order mark means UTF-8, and so does valid
 /// UTF-8; FF FE and FE FF mean UTF-16 (as Windows editors save "Unicode"); anything else is code
 /// page 1251, as older settings files are.
-DIGBOX_INIFILE_EXPORT Encoding DetectEncoding(std::string_view bytes);
+Encoding DetectEncoding(std::string_view bytes);
 
 /// The value of a key, or nothing when the section or key does not exist.
-DIGBOX_INIFILE_EXPORT std::optional<std::string> FindValue(std::string_view bytes, std::string_view section,
+std::optional<std::string> FindValue(std::string_view bytes, std::string_view section,
                                                            std::string_view key);
 
 /// The names of all section headers in file order, duplicates included.
-DIGBOX_INIFILE_EXPORT std::vector<std::string> SectionNames(std::string_view bytes);
+std::vector<std::string> SectionNames(std::string_view bytes);
 
 /// Why a name or value cannot be written; empty when it can.
-DIGBOX_INIFILE_EXPORT std::string CheckSectionName(std::string_view section);
-DIGBOX_INIFILE_EXPORT std::string CheckKeyName(std::string_view key);
+std::string CheckSectionName(std::string_view section);
+std::string CheckKeyName(std::string_view key);
 
 /// The change that stores a value: erase bytes from at, then insert. An edit that erases and
 /// inserts nothing leaves the file as it is (the value is there already).
@@ -60,19 +60,21 @@ struct Edit {
 };
 
 /// The edit that stores the value under section and key; see WithValue.
-DIGBOX_INIFILE_EXPORT std::optional<Edit> PlanWrite(std::string_view bytes, std::string_view section,
+std::optional<Edit> PlanWrite(std::string_view bytes, std::string_view section,
                                                     std::string_view key, std::string_view value);
 
 /// Why PlanWrite and WithValue found no way to store the value: the text is not UTF-8, a code
 /// page 1251 file lacks one of its characters, or a UTF-16 file is not UTF-16 throughout.
-DIGBOX_INIFILE_EXPORT std::string WhyNotWritable(std::string_view bytes, std::string_view section, std::string_view key,
+std::string WhyNotWritable(std::string_view bytes, std::string_view section, std::string_view key,
                                                  std::string_view value);
 
 /// The bytes after storing the value under section and key: the same bytes when the value is
 /// already there, the whole new file when bytes is empty. Requires names that pass the checks
 /// above. Returns nothing when a name or the value is not valid UTF-8, holds a character that a
 /// code page 1251 file cannot hold, or the file is UTF-16 that does not decode exactly.
-DIGBOX_INIFILE_EXPORT std::optional<std::string> WithValue(std::string_view bytes, std::string_view section,
+std::optional<std::string> WithValue(std::string_view bytes, std::string_view section,
                                                            std::string_view key, std::string_view value);
 
 } // namespace ini
+
+} // namespace Digbox

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "inifile/SafeFile.h"
 
-#include "runtime/errors.h"
+#include <Digbox/runtime/errors.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -22,6 +22,8 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 #include <utility>
+
+namespace Digbox {
 
 namespace safefile {
 
@@ -601,3 +603,5 @@ std::string TemporaryName(const std::string& path)
 }
 
 } // namespace safefile
+
+} // namespace Digbox

@@ -4,13 +4,13 @@
 // Reading and rewriting a whole file so that no reader, no other writer and no failure ever sees
 // or leaves it half-written. POSIX and Linux calls only; nothing here knows the INI format.
 
-#include "inifile/inifile_export.h"
-
 #include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+
+namespace Digbox {
 
 namespace safefile {
 
@@ -19,7 +19,7 @@ enum class ReadResult { Read, Missing, Failed };
 /// Reads a regular file whole into bytes (cleared first). Waits while a writer holds the file, so
 /// what it reads is whole. A FIFO, a device or a folder is never opened and reads as Failed, as
 /// does a file this user may not read.
-DIGBOX_INIFILE_EXPORT ReadResult Read(const std::string& path, std::string& bytes);
+ReadResult Read(const std::string& path, std::string& bytes);
 
 /// A file's new content: the old bytes with one stretch replaced, or a whole new text in before.
 struct Content {
@@ -71,11 +71,13 @@ using Plan = std::function<std::optional<Content>(std::string_view current)>;
 /// for the superuser too), unless plan leaves it as it is; a missing folder, or one that takes no
 /// new file where the file is missing; anything but a regular file; a size beyond the file-size
 /// limit; and every failure of the system, with its own reason ("no space left on device").
-DIGBOX_INIFILE_EXPORT void Update(const std::string& path, const Plan& plan);
+void Update(const std::string& path, const Plan& plan);
 
 /// The name of a temporary file of the file at path, beside it: "." and a hash of its name, then a
 /// random number and ".tmp", short whatever the file's name. Update removes those of a writer
 /// that died.
-DIGBOX_INIFILE_EXPORT std::string TemporaryName(const std::string& path);
+std::string TemporaryName(const std::string& path);
 
 } // namespace safefile
+
+} // namespace Digbox

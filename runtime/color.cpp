@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
-#include "runtime/color.h"
+#include <Digbox/runtime/color.h>
 
 #include <array>
 #include <cstdio>
 #include <string_view>
+
+namespace Digbox {
 
 namespace {
 
@@ -79,3 +81,5 @@ std::string ColorToString(TColor color)
     std::snprintf(text, sizeof text, "$%08X", static_cast<unsigned>(color));
     return text;
 }
+
+} // namespace Digbox

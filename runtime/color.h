@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "runtime/runtime_export.h"
+#include <Digbox/runtime/runtime_export.h>
 
 #include <cstdint>
 #include <string>
+
+namespace Digbox {
 
 /// A colour: red in the low byte, then green, then blue (0x0000FF is pure red). System colours
 /// are 0xFF000000 plus the system colour index; a widget resolves them through its palette.
@@ -78,3 +80,5 @@ constexpr bool isSystemColor(TColor color)
 /// The colour's name ("clRed", "clWindowText", "clNone") when it has one, else "$" and eight
 /// upper-case hexadecimal digits ("$00FF8000").
 DIGBOX_RUNTIME_EXPORT std::string ColorToString(TColor color);
+
+} // namespace Digbox

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstring>
 
+namespace Digbox {
+
 namespace {
 
 // Code points of the bytes 0x80 to 0xFF. 0x98 has no character; it maps to U+0098 both ways, as
@@ -206,3 +208,5 @@ std::optional<std::string> Utf8ToUtf16(std::string_view text, ByteOrder order)
     }
     return out;
 }
+
+} // namespace Digbox

@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "runtime/errors.h"
+#include <Digbox/runtime/errors.h>
+
+namespace Digbox {
 
 namespace {
 
@@ -53,3 +55,5 @@ void ThrowUndefinedArray()
 {
     throw Exception("Динамический массив неопределен.");
 }
+
+} // namespace Digbox

@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "runtime/runtime_export.h"
+#include <Digbox/runtime/runtime_export.h>
 
 #include <stdexcept>
 #include <string>
 #include <string_view>
+
+namespace Digbox {
 
 /// Base of every error the system raises. Its message is the text shown to the user.
 class DIGBOX_RUNTIME_EXPORT Exception : public std::runtime_error {
@@ -67,3 +69,5 @@ public:
 [[noreturn]] DIGBOX_RUNTIME_EXPORT void ThrowIniWriteError(std::string_view fileName, std::string_view reason);
 /// Throws Exception "Динамический массив неопределен." (an array that must hold values is empty).
 [[noreturn]] DIGBOX_RUNTIME_EXPORT void ThrowUndefinedArray();
+
+} // namespace Digbox

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "runtime/numbertext.h"
+#include <Digbox/runtime/numbertext.h>
 
-#include "runtime/errors.h"
+#include <Digbox/runtime/errors.h>
 
 #include <fast_float/fast_float.h>
 
@@ -13,6 +13,8 @@
 #include <cstring>
 #include <limits>
 #include <vector>
+
+namespace Digbox {
 
 namespace {
 
@@ -551,3 +553,5 @@ std::string BoolToStr(bool value)
 {
     return value ? "True" : "False";
 }
+
+} // namespace Digbox

@@ -5,12 +5,14 @@
 // decimal separator is either passed in or taken from DecimalSeparator(), and no conversion
 // accepts or writes a thousands separator.
 
-#include "runtime/runtime_export.h"
+#include <Digbox/runtime/runtime_export.h>
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+
+namespace Digbox {
 
 /// The decimal separator that conversions use when the caller names none. It starts as "."; the
 /// program sets it from the user's regional setting and again whenever that setting changes.
@@ -80,3 +82,5 @@ inline constexpr double LargestReadableFloat = 1.79769313486231e308;
 
 /// "True" or "False".
 DIGBOX_RUNTIME_EXPORT std::string BoolToStr(bool value);
+
+} // namespace Digbox

@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: MIT
-#include "runtime/variant.h"
+#include <Digbox/runtime/variant.h>
 
-#include "runtime/errors.h"
-#include "runtime/numbertext.h"
+#include <Digbox/runtime/errors.h>
+#include <Digbox/runtime/numbertext.h>
 
 #include <limits>
+
+namespace Digbox {
 
 double VarToFloat(const Variant& value) noexcept
 {
@@ -39,3 +41,5 @@ std::int32_t VarToInt(const Variant& value)
     }
     return 0;
 }
+
+} // namespace Digbox

@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-#include "runtime/runtime_export.h"
+#include <Digbox/runtime/runtime_export.h>
 
 #include <cstdint>
 #include <variant>
+
+namespace Digbox {
 
 /// A number as the numeric field hands it out: a signed 32-bit Integer, an unsigned 8-bit Byte
 /// (the field's reset value 0 comes as one), a Double, or empty.
@@ -49,3 +51,5 @@ DIGBOX_RUNTIME_EXPORT double VarToFloat(const Variant& value) noexcept;
 /// type (Integer)" when the rounded double does not fit 32 bits, EInvalidOp when it does not fit
 /// 64 bits.
 DIGBOX_RUNTIME_EXPORT std::int32_t VarToInt(const Variant& value);
+
+} // namespace Digbox

@@ -3,8 +3,8 @@
 
 #include "ui_OrderForm.h"
 
-#include <component/Digbox.h>
-#include <runtime/numbertext.h>
+#include <Digbox/component/Digbox.h>
+#include <Digbox/runtime/numbertext.h>
 
 #include <QtCore/QLocale>
 #include <QtWidgets/QPushButton>
@@ -15,23 +15,23 @@ OrderForm::OrderForm(QWidget* parent)
 {
     ui->setupUi(this);
     // The fields read and write numbers with the user's decimal separator.
-    SetDecimalSeparator(DecimalSeparatorFromSetting(QLocale().decimalPoint().toStdString()));
-    for (TDigbox* field : {quantity(), price()}) {
-        connect(field, &TEdit::Changed, this, &OrderForm::updateOk);
+    Digbox::SetDecimalSeparator(Digbox::DecimalSeparatorFromSetting(QLocale().decimalPoint().toStdString()));
+    for (Digbox::TDigbox* field : {quantity(), price()}) {
+        connect(field, &Digbox::TEdit::Changed, this, &OrderForm::updateOk);
         // A quantity that cannot be read (1E20) ends its change before Changed, in the warning.
-        connect(field, &TDigbox::GranErrorChanged, this, &OrderForm::updateOk);
+        connect(field, &Digbox::TDigbox::GranErrorChanged, this, &OrderForm::updateOk);
     }
     updateOk();
 }
 
 OrderForm::~OrderForm() = default;
 
-TDigbox* OrderForm::quantity() const
+Digbox::TDigbox* OrderForm::quantity() const
 {
     return ui->quantity;
 }
 
-TDigbox* OrderForm::price() const
+Digbox::TDigbox* OrderForm::price() const
 {
     return ui->price;
 }
@@ -45,9 +45,9 @@ bool OrderForm::isComplete() const
 {
     // The numbers are looked at, not read: a read would repair a number still being typed. A
     // number that cannot be read at all (1E20 as a quantity) is no number.
-    const auto inRange = [](const TDigbox* field) {
-        const Variant value = field->currentNumb();
-        return !value.isEmpty() && InGran(VarToFloat(value), field->HGran(), field->VGran());
+    const auto inRange = [](const Digbox::TDigbox* field) {
+        const Digbox::Variant value = field->currentNumb();
+        return !value.isEmpty() && Digbox::InGran(Digbox::VarToFloat(value), field->HGran(), field->VGran());
     };
     return inRange(quantity()) && inRange(price());
 }

@@ -9,7 +9,9 @@ namespace Ui {
 class OrderForm;
 }
 class QPushButton;
+namespace Digbox {
 class TDigbox;
+}
 
 // An order: a whole quantity of at least 1 and at most 1000, which Up, Down and the wheel step,
 // and a price from 0.01 to 100000. Both are typed as people type numbers: a "-" or an emptied
@@ -23,8 +25,8 @@ public:
     explicit OrderForm(QWidget* parent = nullptr);
     ~OrderForm() override;
 
-    TDigbox* quantity() const;
-    TDigbox* price() const;
+    Digbox::TDigbox* quantity() const;
+    Digbox::TDigbox* price() const;
     QPushButton* okButton() const;
 
     // Whether both numbers lie within their bounds.

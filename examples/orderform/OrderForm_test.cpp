@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "OrderForm.h"
 
-#include <component/Digbox.h>
+#include <Digbox/component/Digbox.h>
 
 #include <QtTest/QTest>
 #include <QtWidgets/QPushButton>

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 #include "bench.h"
 
-#include "component/Translation.h"
+#include <Digbox/component/Translation.h>
 
 #include <QtCore/QLibraryInfo>
 #include <QtWidgets/QCheckBox>
@@ -11,6 +11,8 @@
 #include <QtWidgets/QMenuBar>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QStyleOptionButton>
+
+using namespace Digbox;
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "app/ufAbout.h"
 #include "app/ufConf.h"
 
-#include "runtime/numbertext.h"
+#include <Digbox/runtime/numbertext.h>
 
 #include <QtCore/QTimer>
 #include <QtTest/QTest>
@@ -89,12 +89,12 @@ class TestBench {
 public:
     TestBench()
     {
-        SetDecimalSeparator(',');
+        Digbox::SetDecimalSeparator(',');
         SetMessageBoxHook([this](const QString& text, const QString& caption, int flags) {
             messages.push_back({text, caption, flags});
             return 1;
         });
-        TColorDialog::SetHook([this](TColor preset) {
+        TColorDialog::SetHook([this](Digbox::TColor preset) {
             presets.push_back(preset);
             return nextColour;
         });
@@ -108,7 +108,7 @@ public:
         DestroyForms();
         SetMessageBoxHook({});
         TColorDialog::SetHook({});
-        SetDecimalSeparator('.');
+        Digbox::SetDecimalSeparator('.');
     }
 
     QStringList messageTexts() const
@@ -120,8 +120,8 @@ public:
     }
 
     std::vector<ShownMessage> messages;
-    std::vector<TColor> presets;
-    std::optional<TColor> nextColour; // what the colour dialog answers; nothing is a cancel
+    std::vector<Digbox::TColor> presets;
+    std::optional<Digbox::TColor> nextColour; // what the colour dialog answers; nothing is a cancel
 };
 
 // Types into the field as a keyboard does.

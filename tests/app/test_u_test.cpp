@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "bench.h"
 
-#include "component/QtColor.h"
-#include "runtime/errors.h"
+#include <Digbox/component/QtColor.h>
+#include <Digbox/runtime/errors.h>
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
@@ -20,6 +20,8 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+
+using namespace Digbox;
 
 namespace {
 

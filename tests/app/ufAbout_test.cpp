@@ -4,6 +4,8 @@
 #include <QtCore/QTimer>
 #include <QtWidgets/QApplication>
 
+using namespace Digbox;
+
 class tst_TfAbout : public QObject {
     Q_OBJECT
 

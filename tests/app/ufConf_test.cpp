@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include "bench.h"
 
-#include "component/QtColor.h"
-#include "inifile/INIFiles_2.h"
+#include <Digbox/component/QtColor.h>
+#include <Digbox/inifile/INIFiles_2.h>
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QTemporaryDir>
@@ -13,6 +13,8 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+
+using namespace Digbox;
 
 namespace fs = std::filesystem;
 

@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: MIT
-#include "component/Digbox.h"
-#include "component/ExceptionHandler.h"
-#include "component/QtColor.h"
-#include "component/Translation.h"
+#include <Digbox/component/Digbox.h>
+#include <Digbox/component/ExceptionHandler.h>
+#include <Digbox/component/QtColor.h>
+#include <Digbox/component/Translation.h>
 
-#include "runtime/errors.h"
-#include "runtime/numbertext.h"
+#include <Digbox/runtime/errors.h>
+#include <Digbox/runtime/numbertext.h>
 
 #include "fixtures.h"
 
@@ -26,6 +26,8 @@
 #include <limits>
 #include <memory>
 #include <stdexcept>
+
+using namespace Digbox;
 
 Q_DECLARE_METATYPE(Variant::Type)
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
-#include "component/Edit.h"
-#include "component/ExceptionHandler.h"
+#include <Digbox/component/Edit.h>
+#include <Digbox/component/ExceptionHandler.h>
 
-#include "runtime/errors.h"
+#include <Digbox/runtime/errors.h>
 
 #include "fixtures.h"
 
@@ -13,6 +13,8 @@
 #include <QtTest/QTest>
 
 #include <stdexcept>
+
+using namespace Digbox;
 
 // An edit that records what reaches its two hooks.
 class RecordingEdit : public TEdit {

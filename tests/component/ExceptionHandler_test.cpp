@@ -1,10 +1,12 @@
 // SPDX-License-Identifier: MIT
-#include "component/ExceptionHandler.h"
+#include <Digbox/component/ExceptionHandler.h>
 
 #include <QtTest/QTest>
 
 #include <stdexcept>
 #include <string>
+
+using namespace Digbox;
 
 class tst_ExceptionHandler : public QObject {
     Q_OBJECT

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
-#include "component/Translation.h"
+#include <Digbox/component/Translation.h>
 
 #include <QtTest/QTest>
+
+using namespace Digbox;
 
 // Without an application there is nothing to install a translation into.
 class tst_Translation : public QObject {

@@ -3,7 +3,7 @@
 
 // What the field's tests share: typing as a keyboard does, and catching the errors handed on.
 
-#include "component/ExceptionHandler.h"
+#include <Digbox/component/ExceptionHandler.h>
 
 #include <QtCore/QStringList>
 #include <QtTest/QTest>
@@ -32,7 +32,7 @@ inline void typeKeys(QWidget* widget, const QString& keys)
 inline void collectHandledErrors(QStringList& messages)
 {
     messages.clear();
-    SetExceptionHandler([&messages](std::exception_ptr error) {
+    Digbox::SetExceptionHandler([&messages](std::exception_ptr error) {
         try {
             std::rethrow_exception(error);
         } catch (const std::exception& e) {

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The Designer plugin as Qt Designer loads it, and a form that holds the field, compiled by uic.
 
-#include "component/Digbox.h"
+#include <Digbox/component/Digbox.h>
 
 #include "ui_form.h"
 
@@ -9,6 +9,8 @@
 #include <QtCore/QPluginLoader>
 #include <QtTest/QTest>
 #include <QtUiPlugin/QDesignerCustomWidgetInterface>
+
+using namespace Digbox;
 
 class tst_DigboxWidgets : public QObject {
     Q_OBJECT
@@ -26,9 +28,9 @@ private slots:
             widgets << single;
         QCOMPARE(widgets.size(), 1);
         QDesignerCustomWidgetInterface* field = widgets.front();
-        QCOMPARE(field->name(), "TDigbox");
+        QCOMPARE(field->name(), "Digbox::TDigbox");
         QCOMPARE(field->group(), "Digbox");
-        QCOMPARE(field->includeFile(), "component/Digbox.h");
+        QCOMPARE(field->includeFile(), "Digbox/component/Digbox.h");
         QVERIFY(!field->icon().isNull());
         QVERIFY(!field->isContainer());
 

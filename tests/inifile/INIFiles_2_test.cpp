@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: MIT
-#include "inifile/INIFiles_2.h"
+#include <Digbox/inifile/INIFiles_2.h>
 
-#include "runtime/errors.h"
-#include "runtime/numbertext.h"
+#include <Digbox/runtime/errors.h>
+#include <Digbox/runtime/numbertext.h>
 
 #include "fixture.h"
 
 #include "../runtime/expect_error.h"
+
+using namespace Digbox;
 
 namespace {
 

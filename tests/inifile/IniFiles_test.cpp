@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: MIT
-#include "inifile/IniFiles.h"
+#include <Digbox/inifile/IniFiles.h>
 
-#include "runtime/errors.h"
+#include <Digbox/runtime/errors.h>
 
 #include "fixture.h"
 
 #include "../runtime/expect_error.h"
+
+using namespace Digbox;
 
 
 namespace {

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace Digbox;
+
 namespace {
 
 using namespace std::string_literals;

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: MIT
 #include "inifile/SafeFile.h"
 
-#include "inifile/IniFiles.h"
+#include <Digbox/inifile/IniFiles.h>
 #include "inifile/IniText.h"
 
-#include "runtime/errors.h"
+#include <Digbox/runtime/errors.h>
 
 #include "fixture.h"
 
@@ -27,6 +27,8 @@
 #include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
+
+using namespace Digbox;
 
 namespace {
 

@@ -32,16 +32,16 @@ QT_QPA_PLATFORM=offscreen ctest --test-dir "$work/example" --output-on-failure
 
 pcdir=$(dirname "$(find "$prefix" -name DigboxWidgets.pc)")
 cat > "$work/field.cpp" <<'CPP'
-#include <component/Digbox.h>
-#include <runtime/version.h>
+#include <Digbox/component/Digbox.h>
+#include <Digbox/runtime/version.h>
 #include <QtWidgets/QApplication>
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    TDigbox field;
+    Digbox::TDigbox field;
     field.SetIntOnly(true);
     field.SetText("42");
-    return VarToInt(field.Numb()) == 42 && DIGBOX_VERSION_MINOR == 2 ? 0 : 1;
+    return Digbox::VarToInt(field.Numb()) == 42 && DIGBOX_VERSION_MINOR == 3 ? 0 : 1;
 }
 CPP
 libdir=$(PKG_CONFIG_PATH="$pcdir" pkg-config --variable=libdir DigboxWidgets)

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
-#include "runtime/color.h"
+#include <Digbox/runtime/color.h>
 
 #include <gtest/gtest.h>
+
+using namespace Digbox;
 
 struct ColorCase {
     std::uint32_t value;

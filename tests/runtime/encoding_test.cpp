@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace Digbox;
+
 TEST(Cp1251, EveryByteSurvivesTheRoundTrip)
 {
     for (int b = 0; b < 256; ++b) {

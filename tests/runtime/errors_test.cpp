@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
-#include "runtime/errors.h"
+#include <Digbox/runtime/errors.h>
 
 #include "expect_error.h"
+
+using namespace Digbox;
 
 TEST(Errors, EachIsWordedOnceAndExactly)
 {

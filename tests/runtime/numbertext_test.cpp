@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
-#include "runtime/numbertext.h"
+#include <Digbox/runtime/numbertext.h>
 
-#include "runtime/errors.h"
+#include <Digbox/runtime/errors.h>
 
 #include "expect_error.h"
 
@@ -13,6 +13,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+using namespace Digbox;
 
 namespace {
 

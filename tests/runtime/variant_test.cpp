@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
-#include "runtime/variant.h"
+#include <Digbox/runtime/variant.h>
 
-#include "runtime/errors.h"
+#include <Digbox/runtime/errors.h>
 
 #include "expect_error.h"
+
+using namespace Digbox;
 
 TEST(Variant, KeepsTheTypeItWasGiven)
 {
