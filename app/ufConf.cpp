@@ -185,7 +185,7 @@ void ConfSave()
                              {"GranControl", flag(form.CBox_Gran)},
                              {"VGran", text(form.Edit_VGran)},
                              {"HGran", text(form.Edit_HGran)},
-                             {"GranColor", IntToStr(form.ButColor->FontColor())},
+                             {"GranColor", IntToStr(form.ButColor->FontColor().value())},
                              {"CBox_RangeOut", flag(form.CBox_RangeOut)},
                              {"Edit2_VGran", text(form.Edit2_VGran)},
                              {"Edit2_HGran", text(form.Edit2_HGran)},
@@ -207,7 +207,7 @@ void ConfLoad()
         form.CBox_Gran->setChecked(ini.ReadBool(name, "GranControl", form.CBox_Gran->isChecked()));
         setText(form.Edit_VGran, ini.ReadString(name, "VGran", text(form.Edit_VGran)));
         setText(form.Edit_HGran, ini.ReadString(name, "HGran", text(form.Edit_HGran)));
-        form.ButColor->SetFontColor(ini.ReadInteger(name, "GranColor", form.ButColor->FontColor()));
+        form.ButColor->SetFontColor(TColor(ini.ReadInteger(name, "GranColor", form.ButColor->FontColor().value())));
         form.CBox_RangeOut->setChecked(ini.ReadBool(name, "CBox_RangeOut", form.CBox_RangeOut->isChecked()));
         setText(form.Edit2_VGran, ini.ReadString(name, "Edit2_VGran", text(form.Edit2_VGran)));
         setText(form.Edit2_HGran, ini.ReadString(name, "Edit2_HGran", text(form.Edit2_HGran)));

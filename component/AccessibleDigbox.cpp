@@ -2,7 +2,6 @@
 #include "component/AccessibleDigbox.h"
 
 #include <Digbox/component/Digbox.h>
-#include <Digbox/component/ExceptionHandler.h>
 
 #include <Digbox/runtime/numbertext.h>
 
@@ -12,28 +11,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <limits>
 
 namespace Digbox {
-
-namespace {
-
-// Runs a change asked for by assistive technology, which may change the field only as a person
-// may: never while it is read-only. It comes through Qt's frames, so an error of the change
-// handling goes to the exception handler instead of unwinding.
-template <typename Work>
-void changeFromOutside(const TDigbox& field, Work work) noexcept
-{
-    if (field.isReadOnly())
-        return;
-    try {
-        work();
-    } catch (...) {
-        HandleException(std::current_exception());
-    }
-}
-
-} // namespace
 
 class AccessibleDigbox : public QAccessibleWidget,
                          public QAccessibleTextInterface,
@@ -75,7 +56,7 @@ public:
             QAccessibleWidget::setText(kind, text);
             return;
         }
-        changeFromOutside(*field(), [&] { field()->SetText(text.toStdString()); });
+        changeFromOutside([&] { field()->SetText(text.toStdString()); });
     }
 
     // The value: the number the text reads as, without the repair a read of Numb makes (asking
@@ -88,7 +69,7 @@ public:
     }
     void setCurrentValue(const QVariant& value) override
     {
-        changeFromOutside(*field(), [&] { field()->SetNumb(Variant(value.toDouble())); });
+        changeFromOutside([&] { field()->SetNumb(Variant(value.toDouble())); });
     }
     QVariant maximumValue() const override
     {
@@ -171,11 +152,20 @@ public:
     void replaceText(int startOffset, int endOffset, const QString& text) override
     {
         const QString changed = QString(field()->text()).replace(startOffset, endOffset - startOffset, text);
-        changeFromOutside(*field(), [&] { field()->SetText(changed.toStdString()); });
+        changeFromOutside([&] { field()->SetText(changed.toStdString()); });
     }
 
 private:
     TDigbox* field() const { return static_cast<TDigbox*>(widget()); }
+
+    // Runs a change asked for by assistive technology, which may change the field only as a
+    // person may: never while it is read-only. It comes through Qt's frames, so an error of the
+    // change handling goes to the exception handler instead of unwinding.
+    void changeFromOutside(const std::function<void()>& work) const
+    {
+        if (!field()->isReadOnly())
+            field()->runHeld(work);
+    }
 };
 
 void InstallAccessibleDigboxFactory()

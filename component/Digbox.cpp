@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace Digbox {
 
@@ -35,11 +36,32 @@ const Variant resetValue{std::uint8_t{0}};
 // The float text of a number the field writes. Fifteen digits rounded away from zero would put the
 // largest doubles past the largest double, and the field would then read its own text as too large
 // and repair it to "0": those are written rounded toward zero instead.
-std::string readableFloatText(double value)
+std::string readableFloatText(double value, char separator)
 {
     if (std::isfinite(value) && std::fabs(value) > LargestReadableFloat)
         value = std::copysign(LargestReadableFloat, value);
-    return FloatToStr(value);
+    return FloatToStr(value, separator);
+}
+
+// The number of a Variant as value() gives it: NaN for no number.
+double valueOf(const Variant& number) noexcept
+{
+    return number.isEmpty() ? std::numeric_limits<double>::quiet_NaN() : VarToFloat(number);
+}
+
+bool sameValue(double a, double b) noexcept
+{
+    return a == b || (std::isnan(a) && std::isnan(b));
+}
+
+// Writes a setting and tells whether it moved.
+template <typename T>
+bool assign(T& setting, T value)
+{
+    if (setting == value)
+        return false;
+    setting = value;
+    return true;
 }
 
 } // namespace
@@ -79,12 +101,30 @@ bool InGran(double X, double ALow, double AHigh)
     return true;
 }
 
+struct TDigbox::Private {
+    std::uint8_t FFlags = 0;
+    TColor FNormColor;
+    double FVGran = 0;
+    double FHGran = 0;
+    TColor FGranColor = clRed;
+    double FIncrement = 0;
+    bool repairOnLeave = false;
+    bool localeSeparator = false;
+    char ownSeparator = '.';   // the locale's, while localeSeparator is on
+    double notifiedValue = 0;  // the value last raised by valueChanged (the empty text's at first)
+    int wheelDelta = 0;        // wheel turns not yet a whole step, in eighths of a degree
+    QString ownDescription;    // the accessible description set by others, kept during a warning
+};
+
 TDigbox::TDigbox(QWidget* owner)
     : TEdit(owner)
-    , FNormColor(FontColor())
+    , d(std::make_unique<Private>())
 {
+    d->FNormColor = FontColor();
     InstallAccessibleDigboxFactory();
 }
+
+TDigbox::~TDigbox() = default;
 
 Variant TDigbox::Numb()
 {
@@ -95,7 +135,7 @@ Variant TDigbox::Numb()
     if (IntOnly()) {
         const std::string text = Text();
         if (text.find('E') != std::string::npos) {
-            const FloatParseResult parsed = TryStrToFloat(text, DecimalSeparator());
+            const FloatParseResult parsed = TryStrToFloat(text, decimalSeparator());
             if (parsed.status != FloatParseStatus::Ok)
                 return repair();
             // ERangeError and EInvalidOp are not ours to repair: they leave the text alone.
@@ -108,7 +148,7 @@ Variant TDigbox::Numb()
     }
     if (PositiveOnly() && Text().starts_with('-'))
         return repair();
-    const FloatParseResult parsed = TryStrToFloat(Text(), DecimalSeparator());
+    const FloatParseResult parsed = TryStrToFloat(Text(), decimalSeparator());
     if (parsed.status != FloatParseStatus::Ok)
         return repair();
     return Variant(parsed.value);
@@ -120,7 +160,7 @@ Variant TDigbox::currentNumb() const noexcept
     std::string text = Text();
     if (IntOnly()) {
         if (text.find('E') != std::string::npos) {
-            const FloatParseResult parsed = TryStrToFloat(text, DecimalSeparator());
+            const FloatParseResult parsed = TryStrToFloat(text, decimalSeparator());
             if (parsed.status != FloatParseStatus::Ok)
                 return resetValue;
             const double rounded = std::nearbyint(parsed.value); // ties to even, as the read rounds
@@ -135,7 +175,7 @@ Variant TDigbox::currentNumb() const noexcept
     }
     if (PositiveOnly() && text.starts_with('-'))
         return resetValue;
-    const FloatParseResult parsed = TryStrToFloat(text, DecimalSeparator());
+    const FloatParseResult parsed = TryStrToFloat(text, decimalSeparator());
     if (parsed.status != FloatParseStatus::Ok)
         return resetValue;
     return Variant(parsed.value);
@@ -147,9 +187,14 @@ Variant TDigbox::repair()
     return resetValue;
 }
 
+double TDigbox::value() const noexcept
+{
+    return valueOf(currentNumb());
+}
+
 void TDigbox::SetNumb(const Variant& value)
 {
-    SetText(IntOnly() ? IntToStr(VarToInt(value)) : readableFloatText(VarToFloat(value)));
+    SetText(IntOnly() ? IntToStr(VarToInt(value)) : readableFloatText(VarToFloat(value), decimalSeparator()));
 }
 
 bool TDigbox::NumbInGran(double ALow, double AHigh)
@@ -159,18 +204,18 @@ bool TDigbox::NumbInGran(double ALow, double AHigh)
 
 bool TDigbox::CheckGran()
 {
-    return NumbInGran(FHGran, FVGran);
+    return NumbInGran(d->FHGran, d->FVGran);
 }
 
 void TDigbox::KeyPress(char& key)
 {
-    key = FilterKey(key, textAsSingleBytes(), CaretPosition(), FFlags, DecimalSeparator());
+    key = FilterKey(key, textAsSingleBytes(), CaretPosition(), d->FFlags, decimalSeparator());
     TEdit::KeyPress(key);
 }
 
 bool TDigbox::isIntermediate() const
 {
-    if (!m_repairOnLeave)
+    if (!d->repairOnLeave)
         return false;
     const QString current = text();
     return current.isEmpty() || (current == u"-" && !PositiveOnly());
@@ -194,6 +239,7 @@ void TDigbox::Change()
     if (isHalfTyped()) {
         if (GranControl())
             enterWarning();
+        notifyValue();
         TEdit::Change();
         return;
     }
@@ -207,6 +253,7 @@ void TDigbox::Change()
     } catch (...) {
         if (GranControl() && currentNumb().isEmpty())
             enterWarning();
+        notifyValue();
         throw;
     }
 
@@ -216,11 +263,12 @@ void TDigbox::Change()
     if (GranControl()) {
         try {
             if (!CheckGran()) {
+                emit RangeOut();
                 if (OnRangeOut)
                     OnRangeOut(this);
                 enterWarning();
             } else if (GranError()) {
-                SetFontColor(FNormColor);
+                SetFontColor(d->FNormColor);
                 setGranError(false);
             }
         } catch (...) {
@@ -229,14 +277,121 @@ void TDigbox::Change()
     }
 
     // 3. The owner hears of the change even when step 2 failed; the error goes on afterwards.
+    //    The number is told first, so that a listener of either hears the final state.
+    notifyValue();
     TEdit::Change();
     if (rangeError)
         std::rethrow_exception(rangeError);
 }
 
+void TDigbox::notifyValue()
+{
+    const double now = value();
+    if (sameValue(now, d->notifiedValue))
+        return;
+    d->notifiedValue = now;
+    emit valueChanged(now);
+}
+
+bool TDigbox::IntOnly() const
+{
+    return flag(DigboxFlag::IntOnly);
+}
+
+void TDigbox::SetIntOnly(bool on)
+{
+    if (IntOnly() == on)
+        return;
+    setFlag(DigboxFlag::IntOnly, on);
+    emit IntOnlyChanged(on);
+}
+
+bool TDigbox::PositiveOnly() const
+{
+    return flag(DigboxFlag::PositiveOnly);
+}
+
+void TDigbox::SetPositiveOnly(bool on)
+{
+    if (PositiveOnly() == on)
+        return;
+    setFlag(DigboxFlag::PositiveOnly, on);
+    emit PositiveOnlyChanged(on);
+}
+
+bool TDigbox::NotExp() const
+{
+    return flag(DigboxFlag::NotExp);
+}
+
+void TDigbox::SetNotExp(bool on)
+{
+    if (NotExp() == on)
+        return;
+    setFlag(DigboxFlag::NotExp, on);
+    emit NotExpChanged(on);
+}
+
+bool TDigbox::GranControl() const
+{
+    return flag(DigboxFlag::GranControl);
+}
+
+void TDigbox::SetGranControl(bool on)
+{
+    if (GranControl() == on)
+        return;
+    setFlag(DigboxFlag::GranControl, on);
+    emit GranControlChanged(on);
+}
+
+bool TDigbox::GranError() const
+{
+    return flag(DigboxFlag::GranError);
+}
+
+double TDigbox::VGran() const
+{
+    return d->FVGran;
+}
+
+void TDigbox::SetVGran(double value)
+{
+    // A bound compares as a double compares: -0 is 0, and NaN, equal to nothing, always moves.
+    if (assign(d->FVGran, value))
+        emit VGranChanged(value);
+}
+
+double TDigbox::HGran() const
+{
+    return d->FHGran;
+}
+
+void TDigbox::SetHGran(double value)
+{
+    if (assign(d->FHGran, value))
+        emit HGranChanged(value);
+}
+
+TColor TDigbox::GranColor() const
+{
+    return d->FGranColor;
+}
+
+void TDigbox::SetGranColor(TColor color)
+{
+    if (assign(d->FGranColor, color))
+        emit GranColorChanged(granQColor());
+}
+
+void TDigbox::resetGranColor()
+{
+    SetGranColor(clRed);
+}
+
 QColor TDigbox::granQColor() const
 {
-    return ToQColor(FGranColor, palette());
+    return ToQColor(d->FGranColor, palette());
 }
 
 void TDigbox::setGranColor(const QColor& color)
@@ -244,17 +399,69 @@ void TDigbox::setGranColor(const QColor& color)
     SetGranColor(FromQColor(color));
 }
 
+bool TDigbox::RepairOnLeave() const
+{
+    return d->repairOnLeave;
+}
+
+void TDigbox::SetRepairOnLeave(bool on)
+{
+    if (assign(d->repairOnLeave, on))
+        emit RepairOnLeaveChanged(on);
+}
+
+bool TDigbox::LocaleSeparator() const
+{
+    return d->localeSeparator;
+}
+
+void TDigbox::SetLocaleSeparator(bool on)
+{
+    if (!assign(d->localeSeparator, on))
+        return;
+    if (on) {
+        // The program's separator is the one the text has been written with until now.
+        d->ownSeparator = DecimalSeparator();
+        takeLocaleSeparator();
+    }
+    emit LocaleSeparatorChanged(on);
+}
+
+char TDigbox::decimalSeparator() const
+{
+    return d->localeSeparator ? d->ownSeparator : DecimalSeparator();
+}
+
+void TDigbox::takeLocaleSeparator()
+{
+    const char separator = DecimalSeparatorFromSetting(locale().decimalPoint().toStdString());
+    const char old = std::exchange(d->ownSeparator, separator);
+    if (old == separator)
+        return;
+    // The number stays as it was: its separator becomes the new one, with the change handling of
+    // any other write. Started by Qt (a change of locale), an error goes to the exception handler.
+    std::string text = Text();
+    std::replace(text.begin(), text.end(), old, separator);
+    runHeld([&] { SetText(text); });
+}
+
+double TDigbox::Increment() const
+{
+    return d->FIncrement;
+}
+
 void TDigbox::SetIncrement(double value)
 {
     const double increment = std::isfinite(value) && value > 0 ? value : 0;
-    if ((increment > 0) != (FIncrement > 0))
+    if ((increment > 0) != (d->FIncrement > 0))
         ResetAccessibleInterface(this); // the value interface comes and goes with stepping
-    FIncrement = increment;
+    if (assign(d->FIncrement, increment))
+        emit IncrementChanged(increment);
 }
 
 bool TDigbox::Step(int count)
 {
-    if (!(FIncrement > 0) || count == 0)
+    if (!(d->FIncrement > 0) || count == 0)
         return false;
     const std::string before = Text();
     double value = 0;
@@ -266,12 +473,12 @@ bool TDigbox::Step(int count)
         return false; // a text the field cannot read, such as an integer beyond 32 bits
     }
 
-    double step = FIncrement;
+    double step = d->FIncrement;
     double low = -std::numeric_limits<double>::infinity();
     double high = std::numeric_limits<double>::infinity();
     if (GranControl()) {
-        low = FHGran;
-        high = FVGran;
+        low = d->FHGran;
+        high = d->FVGran;
     }
     if (PositiveOnly())
         low = std::max(low, 0.0);
@@ -297,7 +504,7 @@ bool TDigbox::Step(int count)
     std::string text;
     try {
         // Written through the float text, 15 digits: ten steps of 0.1 from 0 give "1".
-        text = IntOnly() ? IntToStr(VarToInt(Variant(target))) : readableFloatText(target);
+        text = IntOnly() ? IntToStr(VarToInt(Variant(target))) : readableFloatText(target, decimalSeparator());
     } catch (const Exception&) {
         return false; // no integer of 32 bits holds it
     }
@@ -312,7 +519,7 @@ void TDigbox::keyPressEvent(QKeyEvent* event)
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
         readHalfTyped(); // Enter ends the typing: the text is read before anyone hears of the key
     int count = 0;
-    if (FIncrement > 0 && !isReadOnly() && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+    if (d->FIncrement > 0 && !isReadOnly() && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
         switch (event->key()) {
         case Qt::Key_Up: count = 1; break;
         case Qt::Key_Down: count = -1; break;
@@ -331,15 +538,15 @@ void TDigbox::keyPressEvent(QKeyEvent* event)
 
 void TDigbox::wheelEvent(QWheelEvent* event)
 {
-    if (!(FIncrement > 0) || isReadOnly() || !hasFocus()) {
+    if (!(d->FIncrement > 0) || isReadOnly() || !hasFocus()) {
         TEdit::wheelEvent(event); // left to the form around the field: a scroll passes it by
         return;
     }
     event->accept();
     // A wheel with a finer resolution sends parts of a notch; a step is made per whole notch.
-    m_wheelDelta += event->angleDelta().y();
-    const int notches = m_wheelDelta / QWheelEvent::DefaultDeltasPerStep;
-    m_wheelDelta -= notches * QWheelEvent::DefaultDeltasPerStep;
+    d->wheelDelta += event->angleDelta().y();
+    const int notches = d->wheelDelta / QWheelEvent::DefaultDeltasPerStep;
+    d->wheelDelta -= notches * QWheelEvent::DefaultDeltasPerStep;
     if (notches != 0)
         runHeld([&] { Step(notches); });
 }
@@ -359,18 +566,25 @@ void TDigbox::changeEvent(QEvent* event)
     TEdit::changeEvent(event);
     if (event->type() == QEvent::LanguageChange && GranError())
         describeWarning();
+    if (event->type() == QEvent::LocaleChange && d->localeSeparator)
+        takeLocaleSeparator();
+}
+
+bool TDigbox::flag(std::uint8_t bit) const
+{
+    return (d->FFlags & bit) != 0;
 }
 
 void TDigbox::setFlag(std::uint8_t bit, bool on)
 {
-    FFlags = static_cast<std::uint8_t>(on ? FFlags | bit : FFlags & ~bit);
+    d->FFlags = static_cast<std::uint8_t>(on ? d->FFlags | bit : d->FFlags & ~bit);
 }
 
 void TDigbox::enterWarning()
 {
     if (GranError())
         return;
-    SetFontColor(FGranColor);
+    SetFontColor(d->FGranColor);
     setGranError(true);
 }
 
@@ -380,10 +594,10 @@ void TDigbox::setGranError(bool error)
     // A colour reaches no screen reader: the description says it too. Setting it makes Qt announce
     // the change (DescriptionChanged) to whatever assistive technology is listening.
     if (error) {
-        m_ownDescription = accessibleDescription();
+        d->ownDescription = accessibleDescription();
         describeWarning();
     } else {
-        setAccessibleDescription(m_ownDescription);
+        setAccessibleDescription(d->ownDescription);
     }
     emit GranErrorChanged(error);
 }
@@ -391,8 +605,8 @@ void TDigbox::setGranError(bool error)
 void TDigbox::describeWarning()
 {
     setAccessibleDescription(tr("Out of range: the number must lie from %1 to %2")
-                                 .arg(QString::fromStdString(FloatToStr(FHGran)),
-                                      QString::fromStdString(FloatToStr(FVGran))));
+                                 .arg(QString::fromStdString(FloatToStr(d->FHGran, decimalSeparator())),
+                                      QString::fromStdString(FloatToStr(d->FVGran, decimalSeparator()))));
 }
 
 } // namespace Digbox

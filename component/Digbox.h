@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string_view>
 
 namespace Digbox {
@@ -50,27 +51,47 @@ DIGBOX_WIDGETS_EXPORT bool InGran(double X, double ALow, double AHigh);
 /// The number is never cached: every read parses the text again. A read that repairs the text
 /// changes it, and the change handling (range control, then OnChange) runs at once, nested inside
 /// the read. So a keystroke that the field repairs reaches OnChange twice, the nested run first.
+///
+/// @section signals Signals and handlers
+/// Each event has a Qt signal and, for code written with handlers, a handler member. At one
+/// change the field raises, in this order:
+/// 1. GranErrorChanged, when GranError moves (range control);
+/// 2. RangeOut, then the OnRangeOut handler, at every change while the number is out of range
+///    (range control), before the colour and GranError move on the way out;
+/// 3. valueChanged, when the number (value) moved;
+/// 4. Changed, then the OnChange handler.
+///
+/// The signal always comes right before its handler, so both see the same state. Follow the
+/// number with valueChanged or Changed, not with QLineEdit::textChanged, which can end on a text
+/// the field has already repaired (see TEdit). Slots and handlers may read and write the field
+/// (a write runs the change handling again, nested), and a handler may raise (the error goes where
+/// the change's errors go, see TEdit); none of them may delete the field while it calls them, but
+/// deleteLater() does it safely. Every setting has a notify signal, raised only when the setting
+/// moved; the setters are slots.
 class DIGBOX_WIDGETS_EXPORT TDigbox : public TEdit {
     Q_OBJECT
     // Read through the property system the number is only looked at: a reader there (a form
     // designer, an inspector, a binding) must change nothing and never raise.
-    Q_PROPERTY(Digbox::Variant Numb READ currentNumb WRITE SetNumb STORED false DESIGNABLE false)
-    Q_PROPERTY(bool IntOnly READ IntOnly WRITE SetIntOnly)
-    Q_PROPERTY(bool PositiveOnly READ PositiveOnly WRITE SetPositiveOnly)
-    Q_PROPERTY(bool NotExp READ NotExp WRITE SetNotExp)
-    Q_PROPERTY(bool GranControl READ GranControl WRITE SetGranControl)
-    Q_PROPERTY(double VGran READ VGran WRITE SetVGran)
-    Q_PROPERTY(double HGran READ HGran WRITE SetHGran)
+    Q_PROPERTY(Digbox::Variant Numb READ currentNumb WRITE SetNumb NOTIFY Changed STORED false DESIGNABLE false)
+    Q_PROPERTY(double value READ value NOTIFY valueChanged STORED false DESIGNABLE false)
+    Q_PROPERTY(bool IntOnly READ IntOnly WRITE SetIntOnly NOTIFY IntOnlyChanged)
+    Q_PROPERTY(bool PositiveOnly READ PositiveOnly WRITE SetPositiveOnly NOTIFY PositiveOnlyChanged)
+    Q_PROPERTY(bool NotExp READ NotExp WRITE SetNotExp NOTIFY NotExpChanged)
+    Q_PROPERTY(bool GranControl READ GranControl WRITE SetGranControl NOTIFY GranControlChanged)
+    Q_PROPERTY(double VGran READ VGran WRITE SetVGran NOTIFY VGranChanged)
+    Q_PROPERTY(double HGran READ HGran WRITE SetHGran NOTIFY HGranChanged)
     // A QColor, so that Designer edits it as a colour and a form stores it as one.
-    Q_PROPERTY(QColor GranColor READ granQColor WRITE setGranColor RESET resetGranColor)
+    Q_PROPERTY(QColor GranColor READ granQColor WRITE setGranColor RESET resetGranColor NOTIFY GranColorChanged)
     Q_PROPERTY(bool GranError READ GranError NOTIFY GranErrorChanged STORED false DESIGNABLE false)
-    Q_PROPERTY(double Increment READ Increment WRITE SetIncrement)
-    Q_PROPERTY(bool RepairOnLeave READ RepairOnLeave WRITE SetRepairOnLeave)
+    Q_PROPERTY(double Increment READ Increment WRITE SetIncrement NOTIFY IncrementChanged)
+    Q_PROPERTY(bool RepairOnLeave READ RepairOnLeave WRITE SetRepairOnLeave NOTIFY RepairOnLeaveChanged)
+    Q_PROPERTY(bool LocaleSeparator READ LocaleSeparator WRITE SetLocaleSeparator NOTIFY LocaleSeparatorChanged)
 
 public:
     /// All options off, both bounds 0, GranColor clRed, OnRangeOut unassigned, the text empty.
     /// The colour the text has now is the one the field returns to after a warning.
     explicit TDigbox(QWidget* owner = nullptr);
+    ~TDigbox() override;
 
     /// Reads the text as a number:
     /// 1. With IntOnly, a text holding "E" is read as a float and rounded (ties to even); a text
@@ -87,62 +108,30 @@ public:
     /// with "E-" its rounded value, and a text whose read would raise (IntOnly, a rounded value
     /// beyond 32 bits) an empty Variant. The property Numb reads this.
     Variant currentNumb() const noexcept;
-    /// Writes the value as integer text with IntOnly (throws EVariantOverflowError or EInvalidOp
-    /// for a double that does not round into 32 bits), else as float text; the text is untouched
-    /// when the conversion fails. A double at the edge of the doubles, whose 15 digits rounded
-    /// away from zero would read as too large, is written rounded toward zero instead, so that the
-    /// text reads back as a number. The change handling runs when the text changes.
-    void SetNumb(const Variant& value);
+    /// currentNumb as a double, for bindings and slots: the number a read would yield, 0 for a text
+    /// a read would repair, NaN for a text whose read would raise. Side-effect free, as
+    /// currentNumb; valueChanged tells when it moved.
+    double value() const noexcept;
 
     // Options act from the next keystroke, change or read; setting one does nothing else.
     /// Integers only: no separator can be typed, and a number with an exponent is rounded.
-    bool IntOnly() const { return flag(DigboxFlag::IntOnly); }
-    /// Sets IntOnly; acts from the next keystroke, change or read.
-    void SetIntOnly(bool on) { setFlag(DigboxFlag::IntOnly, on); }
+    bool IntOnly() const;
     /// No negative numbers: no "-" can be typed at the start, and a negative text reads as 0.
-    bool PositiveOnly() const { return flag(DigboxFlag::PositiveOnly); }
-    /// Sets PositiveOnly; acts from the next keystroke, change or read.
-    void SetPositiveOnly(bool on) { setFlag(DigboxFlag::PositiveOnly, on); }
+    bool PositiveOnly() const;
     /// No exponent letter can be typed.
-    bool NotExp() const { return flag(DigboxFlag::NotExp); }
-    /// Sets NotExp; acts from the next keystroke.
-    void SetNotExp(bool on) { setFlag(DigboxFlag::NotExp, on); }
+    bool NotExp() const;
     /// Range control: every change compares the number with HGran..VGran.
-    bool GranControl() const { return flag(DigboxFlag::GranControl); }
-    /// Sets GranControl; acts from the next change.
-    void SetGranControl(bool on) { setFlag(DigboxFlag::GranControl, on); }
+    bool GranControl() const;
 
     // Bounds and warning colour act from the next change of the text.
     /// The upper bound, included. Starts as 0.
-    double VGran() const { return FVGran; }
-    /// Sets VGran; acts from the next change.
-    void SetVGran(double value) { FVGran = value; }
+    double VGran() const;
     /// The lower bound, included. Starts as 0.
-    double HGran() const { return FHGran; }
-    /// Sets HGran; acts from the next change.
-    void SetHGran(double value) { FHGran = value; }
+    double HGran() const;
     /// The colour of the text while the number is out of range. Starts as clRed.
-    TColor GranColor() const { return FGranColor; }
-    /// Sets GranColor; acts from the next change.
-    void SetGranColor(TColor color) { FGranColor = color; }
+    TColor GranColor() const;
     /// GranColor as the colour it paints, for the property system.
     QColor granQColor() const;
-
-    /// @name Qt's names of the setters above
-    /// Forms compiled by uic set a property through "set" and its name; these do what the setters
-    /// above do.
-    ///@{
-
-    void setIntOnly(bool on) { SetIntOnly(on); }               ///< SetIntOnly()
-    void setPositiveOnly(bool on) { SetPositiveOnly(on); }     ///< SetPositiveOnly()
-    void setNotExp(bool on) { SetNotExp(on); }                 ///< SetNotExp()
-    void setGranControl(bool on) { SetGranControl(on); }       ///< SetGranControl()
-    void setVGran(double value) { SetVGran(value); }           ///< SetVGran()
-    void setHGran(double value) { SetHGran(value); }           ///< SetHGran()
-    void setGranColor(const QColor& color);                    ///< SetGranColor() with the colour's red, green and blue
-    void setIncrement(double value) { SetIncrement(value); }   ///< SetIncrement()
-    void setRepairOnLeave(bool on) { SetRepairOnLeave(on); }   ///< SetRepairOnLeave()
-    ///@}
 
     /// @name Repair on leave
     /// Off by default: every change is read, and a text that does not read is repaired at once,
@@ -156,9 +145,21 @@ public:
     ///@{
 
     /// Whether a half-typed number waits until the field is left. Off at the start.
-    bool RepairOnLeave() const { return m_repairOnLeave; }
-    /// Sets RepairOnLeave; acts from the next change.
-    void SetRepairOnLeave(bool on) { m_repairOnLeave = on; }
+    bool RepairOnLeave() const;
+    ///@}
+
+    /// @name The decimal separator
+    /// Off by default: the field reads and writes numbers with the program's one separator,
+    /// DecimalSeparator(), as every conversion does. On, the field takes the separator of its own
+    /// locale (QWidget::locale(): the application's default unless set on the field or a parent),
+    /// as DecimalSeparatorFromSetting gives it, and reads it again whenever that locale changes;
+    /// the text then has its separator replaced by the new one, so the number stays as it was.
+    ///@{
+
+    /// Whether the field follows its locale's decimal separator. Off at the start.
+    bool LocaleSeparator() const;
+    /// The separator the field reads, writes and lets be typed now.
+    char decimalSeparator() const;
     ///@}
 
     /// @name Stepping
@@ -168,9 +169,7 @@ public:
     ///@{
 
     /// The step, 0 (stepping off) at the start.
-    double Increment() const { return FIncrement; }
-    /// Sets the step; a value not above 0, or not finite, turns stepping off.
-    void SetIncrement(double value);
+    double Increment() const;
     /// Steps the number by count increments, down for a negative count, as the keys and the wheel
     /// do: reads Numb (a repaired text steps from 0) and writes the result as SetNumb writes, so
     /// the change handling runs as for any change. With IntOnly the increment is rounded to a
@@ -183,23 +182,86 @@ public:
     bool Step(int count);
     ///@}
 
-    /// Back to the default, clRed; a form designer stores GranColor only when it differs.
-    void resetGranColor() { FGranColor = clRed; }
-
     /// Whether the number was out of range at the last change with range control on.
-    bool GranError() const { return flag(DigboxFlag::GranError); }
+    bool GranError() const;
 
     /// Reads Numb (with every effect of a read) and tells whether it lies within ALow..AHigh.
     bool NumbInGran(double ALow, double AHigh);
     /// NumbInGran against the field's own bounds, HGran..VGran.
     bool CheckGran();
 
-    /// Raised at every change while range control is on and the number is out of range.
+    /// Raised at every change while range control is on and the number is out of range, right
+    /// after the RangeOut signal.
     TOnRangeOut OnRangeOut;
 
-signals:
+    /// Writes the value as integer text with IntOnly (throws EVariantOverflowError or EInvalidOp
+    /// for a double that does not round into 32 bits), else as float text; the text is untouched
+    /// when the conversion fails. A double at the edge of the doubles, whose 15 digits rounded
+    /// away from zero would read as too large, is written rounded toward zero instead, so that the
+    /// text reads back as a number. The change handling runs when the text changes. Not a slot:
+    /// it raises, and no error may cross Qt's frames.
+    void SetNumb(const Digbox::Variant& value);
+
+public Q_SLOTS:
+    /// Sets IntOnly; acts from the next keystroke, change or read.
+    void SetIntOnly(bool on);
+    /// Sets PositiveOnly; acts from the next keystroke, change or read.
+    void SetPositiveOnly(bool on);
+    /// Sets NotExp; acts from the next keystroke.
+    void SetNotExp(bool on);
+    /// Sets GranControl; acts from the next change.
+    void SetGranControl(bool on);
+    /// Sets VGran; acts from the next change.
+    void SetVGran(double value);
+    /// Sets HGran; acts from the next change.
+    void SetHGran(double value);
+    /// Sets GranColor; acts from the next change.
+    void SetGranColor(Digbox::TColor color);
+    /// Back to the default, clRed; a form designer stores GranColor only when it differs.
+    void resetGranColor();
+    /// Sets the step; a value not above 0, or not finite, turns stepping off.
+    void SetIncrement(double value);
+    /// Sets RepairOnLeave; acts from the next change.
+    void SetRepairOnLeave(bool on);
+    /// Sets LocaleSeparator; on, the field takes its locale's separator at once.
+    void SetLocaleSeparator(bool on);
+
+    /// @name The same setters in Qt's spelling
+    /// Forms compiled by uic set a property through "set" and its name: each of these is the
+    /// setter above of the same name, and does exactly what it does.
+    ///@{
+
+    void setIntOnly(bool on) { SetIntOnly(on); }                  ///< SetIntOnly()
+    void setPositiveOnly(bool on) { SetPositiveOnly(on); }        ///< SetPositiveOnly()
+    void setNotExp(bool on) { SetNotExp(on); }                    ///< SetNotExp()
+    void setGranControl(bool on) { SetGranControl(on); }          ///< SetGranControl()
+    void setVGran(double value) { SetVGran(value); }              ///< SetVGran()
+    void setHGran(double value) { SetHGran(value); }              ///< SetHGran()
+    /// SetGranColor() with the colour's red, green and blue, as FromQColor gives them: the form's
+    /// property holds a QColor.
+    void setGranColor(const QColor& color);
+    void setIncrement(double value) { SetIncrement(value); }      ///< SetIncrement()
+    void setRepairOnLeave(bool on) { SetRepairOnLeave(on); }      ///< SetRepairOnLeave()
+    void setLocaleSeparator(bool on) { SetLocaleSeparator(on); }  ///< SetLocaleSeparator()
+    ///@}
+
+Q_SIGNALS:
     /// GranError moved: error is its new state.
     void GranErrorChanged(bool error);
+    /// The number is out of range at this change (range control on); OnRangeOut follows.
+    void RangeOut();
+    /// value moved; value is the new one, after every repair of the change.
+    void valueChanged(double value);
+    void IntOnlyChanged(bool on);          ///< IntOnly moved
+    void PositiveOnlyChanged(bool on);     ///< PositiveOnly moved
+    void NotExpChanged(bool on);           ///< NotExp moved
+    void GranControlChanged(bool on);      ///< GranControl moved
+    void VGranChanged(double value);       ///< VGran moved
+    void HGranChanged(double value);       ///< HGran moved
+    void GranColorChanged(const QColor& color); ///< GranColor moved; the colour it paints
+    void IncrementChanged(double value);   ///< Increment moved
+    void RepairOnLeaveChanged(bool on);    ///< RepairOnLeave moved
+    void LocaleSeparatorChanged(bool on);  ///< LocaleSeparator moved
 
 protected:
     void KeyPress(char& key) override;
@@ -214,33 +276,29 @@ protected:
     /// The wheel steps the number while stepping is on, the field is not read-only and it has the
     /// focus; otherwise it is left to the widgets around the field.
     void wheelEvent(QWheelEvent* event) override;
-    /// Words the out-of-range description again in the new language.
+    /// Words the out-of-range description again in the new language; with LocaleSeparator, takes
+    /// the new locale's separator.
     void changeEvent(QEvent* event) override;
     /// With RepairOnLeave, reads (and so repairs) a half-typed number as the field is left.
     void focusOutEvent(QFocusEvent* event) override;
 
 private:
-    friend class AccessibleDigbox; // measures characters from the caret
+    friend class AccessibleDigbox; // measures characters from the caret; changes as a person would
 
-    bool flag(std::uint8_t bit) const { return (FFlags & bit) != 0; }
+    bool flag(std::uint8_t bit) const;
     void setFlag(std::uint8_t bit, bool on);
     void setGranError(bool error);
     void enterWarning(); // the warning colour, GranError and the description, when not already shown
     void describeWarning();
+    void notifyValue();          // valueChanged, when the number moved since it was last raised
+    void takeLocaleSeparator();  // the separator of the field's locale, the text following it
     bool isIntermediate() const; // with RepairOnLeave, a text that can still become a number
     bool isHalfTyped() const;    // such a text while the field has the focus: left as typed
     void readHalfTyped();        // reads an intermediate text, which repairs it
     Variant repair(); // the text becomes "0", the result 0 as a Byte
 
-    std::uint8_t FFlags = 0;
-    TColor FNormColor;
-    double FVGran = 0;
-    double FHGran = 0;
-    TColor FGranColor = clRed;
-    double FIncrement = 0;
-    bool m_repairOnLeave = false;
-    int m_wheelDelta = 0; // wheel turns not yet a whole step, in eighths of a degree
-    QString m_ownDescription; // the accessible description set by others, kept during a warning
+    struct Private;
+    const std::unique_ptr<Private> d;
 };
 
 } // namespace Digbox

@@ -11,7 +11,9 @@
 #include <QtGui/QKeyEvent>
 
 #include <algorithm>
+#include <exception>
 #include <optional>
+#include <vector>
 
 namespace Digbox {
 
@@ -85,12 +87,29 @@ QChar unicodeOf(char key)
 
 } // namespace
 
+struct TEdit::Private {
+    // The text and caret that an input method's commit has made so far, while it passes KeyPress.
+    struct Committing {
+        QString text;
+        int caret;
+    };
+
+    TColor fontColor = clWindowText;
+    std::optional<Committing> committing;
+    bool writingText = false;
+    int eventDepth = 0;
+    std::vector<std::exception_ptr> heldErrors;
+};
+
 TEdit::TEdit(QWidget* parent)
     : QLineEdit(parent)
+    , d(std::make_unique<Private>())
 {
     resize(defaultWidth, sizeHint().height());
     connect(this, &QLineEdit::textChanged, this, &TEdit::onTextChanged);
 }
+
+TEdit::~TEdit() = default;
 
 std::string TEdit::Text() const
 {
@@ -105,7 +124,7 @@ void TEdit::SetText(std::string_view text)
     {
         // Qt announces the change from inside setText; we run the change handling ourselves,
         // below, so that its errors reach our caller instead of unwinding through Qt.
-        const QScopedValueRollback writing(m_writingText, true);
+        const QScopedValueRollback writing(d->writingText, true);
         setText(value);
     }
     Change();
@@ -113,23 +132,28 @@ void TEdit::SetText(std::string_view text)
 
 int TEdit::CaretPosition() const
 {
-    if (m_committing)
-        return m_committing->caret;
+    if (d->committing)
+        return d->committing->caret;
     return hasSelectedText() ? selectionStart() : cursorPosition();
+}
+
+TColor TEdit::FontColor() const
+{
+    return d->fontColor;
 }
 
 void TEdit::SetFontColor(TColor color)
 {
-    if (m_fontColor == color)
+    if (d->fontColor == color)
         return;
-    m_fontColor = color;
+    d->fontColor = color;
     applyFontColor();
 }
 
 void TEdit::applyFontColor()
 {
     QPalette p = palette();
-    const QColor color = ToQColor(m_fontColor, QPalette());
+    const QColor color = ToQColor(d->fontColor, QPalette());
     p.setColor(QPalette::Active, QPalette::Text, color);
     p.setColor(QPalette::Inactive, QPalette::Text, color);
     setPalette(p);
@@ -139,7 +163,7 @@ void TEdit::changeEvent(QEvent* event)
 {
     QLineEdit::changeEvent(event);
     // A system colour follows a change of the application's palette.
-    if (event->type() == QEvent::ApplicationPaletteChange && isSystemColor(m_fontColor))
+    if (event->type() == QEvent::ApplicationPaletteChange && isSystemColor(d->fontColor))
         applyFontColor();
 }
 
@@ -158,7 +182,7 @@ void TEdit::Change()
 
 std::string TEdit::textAsSingleBytes() const
 {
-    const QString current = m_committing ? m_committing->text : text();
+    const QString current = d->committing ? d->committing->text : text();
     std::string bytes;
     bytes.reserve(static_cast<std::size_t>(current.size()));
     for (QChar c : current)
@@ -170,10 +194,10 @@ bool TEdit::event(QEvent* event)
 {
     bool handled = false;
     {
-        const QScopedValueRollback depth(m_eventDepth, m_eventDepth + 1);
+        const QScopedValueRollback depth(d->eventDepth, d->eventDepth + 1);
         handled = QLineEdit::event(event);
     }
-    if (m_eventDepth == 0)
+    if (d->eventDepth == 0)
         deliverHeldErrors();
     return handled;
 }
@@ -252,7 +276,7 @@ void TEdit::inputMethodEvent(QInputMethodEvent* event)
     }
     // Each committed character goes through the key hook, one at a time, against the text as the
     // characters before it leave it: the commit replaces the selection, or the stretch it names.
-    Committing committing{text(), cursorPosition()};
+    Private::Committing committing{text(), cursorPosition()};
     if (hasSelectedText()) {
         committing.caret = selectionStart();
         committing.text.remove(committing.caret, selectedText().size());
@@ -264,9 +288,9 @@ void TEdit::inputMethodEvent(QInputMethodEvent* event)
     QString filtered;
     for (char32_t c : committed.toUcs4()) {
         char key = toSingleByte(c);
-        m_committing = committing;
+        d->committing = committing;
         const bool passed = runHeld([&] { KeyPress(key); });
-        m_committing.reset();
+        d->committing.reset();
         if (!passed)
             break;
         if (isInsertable(key)) {
@@ -281,28 +305,31 @@ void TEdit::inputMethodEvent(QInputMethodEvent* event)
 
 bool TEdit::runHeld(const std::function<void()>& work)
 {
+    bool passed = true;
     try {
         work();
-        return true;
     } catch (...) {
-        m_heldErrors.push_back(std::current_exception());
-        return false;
+        d->heldErrors.push_back(std::current_exception());
+        passed = false;
     }
+    // Outside our events nothing of Qt's handling is left to return to: the error goes on now,
+    // not at the edit's next event.
+    if (d->eventDepth == 0)
+        deliverHeldErrors();
+    return passed;
 }
 
 void TEdit::onTextChanged()
 {
-    if (m_writingText)
+    if (d->writingText)
         return; // SetText runs the change handling itself
     runHeld([this] { Change(); });
-    if (m_eventDepth == 0)
-        deliverHeldErrors(); // a change outside any event of ours: nothing of Qt's is left to unwind
 }
 
 void TEdit::deliverHeldErrors()
 {
     std::vector<std::exception_ptr> errors;
-    errors.swap(m_heldErrors);
+    errors.swap(d->heldErrors);
     for (const std::exception_ptr& error : errors)
         HandleException(error);
 }

@@ -7,12 +7,10 @@
 
 #include <QtWidgets/QLineEdit>
 
-#include <exception>
 #include <functional>
-#include <optional>
+#include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace Digbox {
 
@@ -46,12 +44,25 @@ using TKeyPressEvent = std::function<void(QObject* sender, char& key)>;
 /// HandleException. So is an error of KeyPress, which also drops the key and the characters
 /// typed with it. No error of either hook, or of the owner's handlers they call, ever unwinds
 /// through Qt.
+///
+/// SetText and the inherited setText() write the text alike and run the same change handling.
+/// They differ only in where an error of that handling goes: SetText is ours and throws it to its
+/// caller; setText() is QLineEdit's, whose frames no error may cross, so it hands the error to
+/// HandleException. A program that wants to see the error writes through SetText.
+///
+/// Which notice of a change to follow: Changed (or OnChange), not QLineEdit::textChanged. A change
+/// that the change handling itself answers with another write (a subclass that repairs the text)
+/// runs nested inside Qt's announcement of the first one, so a slot connected to textChanged after
+/// the edit's own connection hears the later text first and the earlier one last, and is left
+/// holding a text the edit has already replaced. Changed is raised by the change handling, after
+/// the nested one has run: at each raise, text() is the edit's text.
 class DIGBOX_WIDGETS_EXPORT TEdit : public QLineEdit {
     Q_OBJECT
 
 public:
     /// An empty edit, 121 pixels wide.
     explicit TEdit(QWidget* parent = nullptr);
+    ~TEdit() override;
 
     /// The text, as UTF-8.
     std::string Text() const;
@@ -64,7 +75,7 @@ public:
     int CaretPosition() const;
 
     /// The colour of the text; system colours follow the palette. Starts as clWindowText.
-    TColor FontColor() const { return m_fontColor; }
+    TColor FontColor() const;
     /// Sets the colour of the text; writing the colour it already has changes nothing.
     void SetFontColor(TColor color);
 
@@ -73,8 +84,10 @@ public:
     /// The owner's change handler, called by the base Change after every change of the text.
     TNotifyEvent OnChange;
 
-signals:
-    /// The edit's own notice of a change, raised by Change before the owner's OnChange.
+Q_SIGNALS:
+    /// The edit's own notice of a change, raised by Change right before the owner's OnChange, so a
+    /// slot and the handler see the same state. A slot may read and write the edit, but must not
+    /// delete it (deleteLater() does it safely), as with any sender that Qt is still calling.
     void Changed();
 
 protected:
@@ -83,9 +96,10 @@ protected:
     /// Called after every change of the text. The base raises Changed, then OnChange.
     virtual void Change();
 
-    /// Runs work from inside Qt's handling of an event: an error it raises must not unwind through
-    /// Qt, so it is held and handed to HandleException once Qt's handling of the event is over.
-    /// Returns false when work raised.
+    /// Runs work that Qt started (an event, a slot, a request of assistive technology), where no
+    /// error may unwind. An error it raises during Qt's handling of one of the edit's events is
+    /// held and handed to HandleException once that handling is over; otherwise it is handed on
+    /// before runHeld returns. Returns false when work raised.
     bool runHeld(const std::function<void()>& work);
 
     /// The text with one byte for each character, so that positions match CaretPosition: code
@@ -108,17 +122,8 @@ private:
     void deliverHeldErrors();
     void applyFontColor();
 
-    // The text and caret that an input method's commit has made so far, while it passes KeyPress.
-    struct Committing {
-        QString text;
-        int caret;
-    };
-
-    TColor m_fontColor = clWindowText;
-    std::optional<Committing> m_committing;
-    bool m_writingText = false;
-    int m_eventDepth = 0;
-    std::vector<std::exception_ptr> m_heldErrors;
+    struct Private;
+    const std::unique_ptr<Private> d;
 };
 
 } // namespace Digbox

@@ -61,18 +61,17 @@ QPalette::ColorRole roleOfSystemColor(int index)
 QColor ToQColor(TColor color, const QPalette& palette)
 {
     if (isSystemColor(color))
-        return palette.color(roleOfSystemColor(static_cast<int>(static_cast<std::uint32_t>(color) & 0xFFFFFFu)));
+        return palette.color(roleOfSystemColor(static_cast<int>(static_cast<std::uint32_t>(color.value()) & 0xFFFFFFu)));
     if (color == clNone || color == clDefault)
         return palette.color(QPalette::Text);
-    const auto rgb = static_cast<std::uint32_t>(color);
+    const auto rgb = static_cast<std::uint32_t>(color.value());
     return QColor(static_cast<int>(rgb & 0xFF), static_cast<int>((rgb >> 8) & 0xFF), static_cast<int>((rgb >> 16) & 0xFF));
 }
 
 TColor FromQColor(const QColor& color)
 {
     const QColor rgb = color.toRgb();
-    return static_cast<TColor>(static_cast<std::uint32_t>(rgb.red()) | static_cast<std::uint32_t>(rgb.green()) << 8 |
-                               static_cast<std::uint32_t>(rgb.blue()) << 16);
+    return TColor(rgb.red() | rgb.green() << 8 | rgb.blue() << 16);
 }
 
 } // namespace Digbox

@@ -78,7 +78,7 @@ std::string ColorToString(TColor color)
             return std::string(named.name);
     }
     char text[10];
-    std::snprintf(text, sizeof text, "$%08X", static_cast<unsigned>(color));
+    std::snprintf(text, sizeof text, "$%08X", static_cast<unsigned>(color.value()));
     return text;
 }
 

@@ -297,13 +297,13 @@ private slots:
         Form1->Button2->click();
         QCOMPARE(Digbox1->GranColor(), clBlue);
         QCOMPARE(Form1->ButColor->text(), "clRed");
-        bench.nextColour = 0x00FF8000;
+        bench.nextColour = TColor(0x00FF8000);
         Form1->ButColor->click();
         QCOMPARE(bench.presets, (std::vector<TColor>{clBlack, clBlue})); // preset: the last confirmed
         QCOMPARE(Form1->ButColor->text(), "clBlue");
         bench.nextColour.reset(); // cancel
         Form1->ButColor->click();
-        QCOMPARE(Form1->ButColor->FontColor(), 0x00FF8000);
+        QCOMPARE(Form1->ButColor->FontColor(), TColor(0x00FF8000));
         QCOMPARE(Form1->ButColor->text(), "clBlue");
     }
 

@@ -256,14 +256,14 @@ private slots:
         QTest::addColumn<double>("appliedVGran");
         // Before the load: IntOnly ticked, PositiveOnly not, VGran "77", colour blue (not applied).
         QTest::newRow("Boolean 2 ticks, 0 unticks")
-            << "IntOnly=0\r\nPositiveOnly=2\r\n" << false << true << "77" << int(clBlue) << 77.0;
+            << "IntOnly=0\r\nPositiveOnly=2\r\n" << false << true << "77" << clBlue.value() << 77.0;
         QTest::newRow("yes and empty leave the boxes")
-            << "IntOnly=yes\r\nPositiveOnly=\r\n" << true << false << "77" << int(clBlue) << 77.0;
-        QTest::newRow("hexadecimal colour") << "GranColor=0xFF\r\n" << true << false << "77" << int(clRed) << 77.0;
-        QTest::newRow("bad colour") << "GranColor=red\r\n" << true << false << "77" << int(clBlue) << 77.0;
-        QTest::newRow("only a remark") << "REM=nothing else\r\n" << true << false << "77" << int(clBlue) << 77.0;
-        QTest::newRow("empty bound") << "VGran=\r\n" << true << false << "" << int(clBlue) << 5.0;
-        QTest::newRow("bound kept as text") << "VGran=1,5\r\n" << true << false << "1,5" << int(clBlue) << 1.5;
+            << "IntOnly=yes\r\nPositiveOnly=\r\n" << true << false << "77" << clBlue.value() << 77.0;
+        QTest::newRow("hexadecimal colour") << "GranColor=0xFF\r\n" << true << false << "77" << clRed.value() << 77.0;
+        QTest::newRow("bad colour") << "GranColor=red\r\n" << true << false << "77" << clBlue.value() << 77.0;
+        QTest::newRow("only a remark") << "REM=nothing else\r\n" << true << false << "77" << clBlue.value() << 77.0;
+        QTest::newRow("empty bound") << "VGran=\r\n" << true << false << "" << clBlue.value() << 5.0;
+        QTest::newRow("bound kept as text") << "VGran=1,5\r\n" << true << false << "1,5" << clBlue.value() << 1.5;
     }
 
     void load()
@@ -285,12 +285,12 @@ private slots:
         QCOMPARE(Form1->CBox_IntOnly->isChecked(), intOnly);
         QCOMPARE(Form1->CBox_PositiveOnly->isChecked(), positiveOnly);
         QCOMPARE(Form1->Edit_VGran->text(), vgran);
-        QCOMPARE(Form1->ButColor->FontColor(), colour);
+        QCOMPARE(Form1->ButColor->FontColor(), TColor(colour));
         QCOMPARE(Form1->ButColor->text(), "clRed"); // the caption stays as it was
         // Then the panel is applied, as "Применить" does.
         QCOMPARE(Digbox1->IntOnly(), intOnly);
         QCOMPARE(Digbox1->VGran(), appliedVGran);
-        QCOMPARE(Digbox1->GranColor(), colour);
+        QCOMPARE(Digbox1->GranColor(), TColor(colour));
         QVERIFY(bench.messages.empty());
     }
 
@@ -341,7 +341,7 @@ private slots:
             Form1->Edit_VGran->setText(" 12,5");
             Form1->Edit_HGran->setText("-3");
             Form1->Edit2_VGran->setText("");
-            Form1->ButColor->SetFontColor(0x00FF8000);
+            Form1->ButColor->SetFontColor(TColor(0x00FF8000));
             Form1->CBox_RangeOut->setChecked(true);
             saveAs("  spaced name ", "line one\nline two");
         }
@@ -354,9 +354,9 @@ private slots:
         QCOMPARE(Form1->Edit_VGran->text(), " 12,5");
         QCOMPARE(Form1->Edit_HGran->text(), "-3");
         QCOMPARE(Form1->Edit2_VGran->text(), "");
-        QCOMPARE(Form1->ButColor->FontColor(), 0x00FF8000);
+        QCOMPARE(Form1->ButColor->FontColor(), TColor(0x00FF8000));
         QCOMPARE(Digbox1->VGran(), 12.5);
-        QCOMPARE(Digbox1->GranColor(), 0x00FF8000);
+        QCOMPARE(Digbox1->GranColor(), TColor(0x00FF8000));
         whenShown([](TfConf& dialog) {
             QCOMPARE(dialog.ComboBox_ConfName->currentText(), "spaced name"); // the file trims names
             QCOMPARE(dialog.MemoREM->toPlainText(), "line one\nline two");

@@ -134,20 +134,25 @@ private slots:
         QCOMPARE(f.box.Text(), "");
         QVERIFY(f.changes.empty()); // no change notice at construction
 
-        // The published properties, in their order.
+        // The published properties, in their order, each with a signal that tells when it moved.
         const QMetaObject* meta = f.box.metaObject();
         QStringList names;
-        for (int i = meta->propertyOffset(); i < meta->propertyCount(); ++i)
+        for (int i = meta->propertyOffset(); i < meta->propertyCount(); ++i) {
             names << meta->property(i).name();
-        QCOMPARE(names, (QStringList{"Numb", "IntOnly", "PositiveOnly", "NotExp", "GranControl", "VGran", "HGran",
-                                     "GranColor", "GranError", "Increment", "RepairOnLeave"}));
-        QCOMPARE(f.box.Increment(), 0.0); // stepping off
-        QVERIFY(!f.box.RepairOnLeave());  // every change repaired at once
+            QVERIFY2(meta->property(i).hasNotifySignal(), meta->property(i).name());
+        }
+        QCOMPARE(names, (QStringList{"Numb", "value", "IntOnly", "PositiveOnly", "NotExp", "GranControl", "VGran",
+                                     "HGran", "GranColor", "GranError", "Increment", "RepairOnLeave",
+                                     "LocaleSeparator"}));
+        QCOMPARE(f.box.Increment(), 0.0);   // stepping off
+        QVERIFY(!f.box.RepairOnLeave());    // every change repaired at once
+        QVERIFY(!f.box.LocaleSeparator());  // the program's one separator
+        QCOMPARE(f.box.value(), 0.0);       // the empty text reads as 0
         QVERIFY(f.box.setProperty("VGran", 12.5));
         QCOMPARE(f.box.VGran(), 12.5);
         QCOMPARE(f.box.property("GranColor").value<QColor>(), QColor(Qt::red));
         QVERIFY(f.box.setProperty("GranColor", QColor(0, 128, 255)));
-        QCOMPARE(f.box.GranColor(), 0xFF8000);
+        QCOMPARE(f.box.GranColor(), TColor(0xFF8000));
     }
 
     void optionsOnlyStoreTheirBit()

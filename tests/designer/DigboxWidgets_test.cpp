@@ -47,7 +47,7 @@ private slots:
                 designable << meta->property(i).name();
         }
         QCOMPARE(designable, (QStringList{"IntOnly", "PositiveOnly", "NotExp", "GranControl", "VGran", "HGran",
-                                          "GranColor", "Increment", "RepairOnLeave"}));
+                                          "GranColor", "Increment", "RepairOnLeave", "LocaleSeparator"}));
         QCOMPARE(meta->property(meta->indexOfProperty("GranColor")).metaType(), QMetaType::fromType<QColor>());
     }
 
@@ -63,7 +63,7 @@ private slots:
         QVERIFY(quantity->GranControl());
         QCOMPARE(quantity->VGran(), 99.5);
         QCOMPARE(quantity->HGran(), 1.0);
-        QCOMPARE(quantity->GranColor(), 0xFF8000); // red 0, green 128, blue 255
+        QCOMPARE(quantity->GranColor(), TColor(0xFF8000)); // red 0, green 128, blue 255
         QCOMPARE(quantity->Increment(), 2.5);
         QVERIFY(quantity->RepairOnLeave());
     }
