@@ -26,6 +26,7 @@
 #include <limits>
 #include <memory>
 #include <stdexcept>
+#include <type_traits>
 
 using namespace Digbox;
 
@@ -531,6 +532,160 @@ private slots:
         Field f;
         typeKeys(&f.box, "-");
         QCOMPARE(f.changeTexts(), (std::vector<std::string>{"0", "0"}));
+    }
+
+    // Every event of the field as a signal, each right before its handler, in the documented
+    // order: GranErrorChanged, RangeOut with OnRangeOut, valueChanged, Changed with OnChange.
+    void signalsComeRightBeforeTheirHandlers_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QStringList>("events");
+        QTest::newRow("in range") << "2" << QStringList{"value 2", "Changed 2", "OnChange 2"};
+        QTest::newRow("out of range")
+            << "5"
+            << QStringList{"RangeOut 5", "OnRangeOut 5", "GranError true", "value 5", "Changed 5", "OnChange 5"};
+        // The emptied field is repaired to "0" in a nested change, which brings it back in range.
+        QTest::newRow("back in range") << "5\b"
+                                       << QStringList{"RangeOut 5", "OnRangeOut 5", "GranError true", "value 5",
+                                                      "Changed 5",  "OnChange 5",   "GranError false", "value 0",
+                                                      "Changed 0",  "OnChange 0",   "Changed 0",       "OnChange 0"};
+        // The repair runs the change handling nested: both runs hear of the final text "0", and
+        // the number never moved.
+        QTest::newRow("repaired") << "-" << QStringList{"Changed 0", "OnChange 0", "Changed 0", "OnChange 0"};
+    }
+    void signalsComeRightBeforeTheirHandlers()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QStringList, events);
+        TDigbox box;
+        box.SetGranControl(true);
+        box.SetVGran(3);
+        QStringList seen;
+        const auto record = [&](const QString& event) { seen << event + ' ' + box.text(); };
+        connect(&box, &TDigbox::GranErrorChanged, [&](bool error) { seen << (error ? "GranError true" : "GranError false"); });
+        connect(&box, &TDigbox::RangeOut, [&] { record("RangeOut"); });
+        box.OnRangeOut = [&](QObject*) { record("OnRangeOut"); };
+        connect(&box, &TDigbox::valueChanged, [&](double value) { seen << "value " + QString::number(value); });
+        connect(&box, &TEdit::Changed, [&] { record("Changed"); });
+        box.OnChange = [&](QObject*) { record("OnChange"); };
+        typeKeys(&box, typed);
+        QCOMPARE(seen.join(" | "), events.join(" | "));
+    }
+
+    // QLineEdit::textChanged of a repaired keystroke ends on the text the field replaced; the
+    // field's own notices end on the text it has.
+    void theFieldsNoticesCarryTheFinalText()
+    {
+        TDigbox box;
+        typeKeys(&box, "5");
+        QStringList announced;
+        QStringList changed;
+        std::vector<double> values;
+        connect(&box, &QLineEdit::textChanged, [&](const QString& text) { announced << text; });
+        connect(&box, &TEdit::Changed, [&] { changed << box.text(); });
+        connect(&box, &TDigbox::valueChanged, [&](double value) { values.push_back(value); });
+        box.SetPositiveOnly(true);
+        box.setText("-5"); // as a paste would put it, repaired to "0"
+        QCOMPARE(announced, (QStringList{"0", "-5"}));
+        QCOMPARE(box.text(), "0");
+        QCOMPARE(changed, (QStringList{"0", "0"}));
+        QCOMPARE(values, std::vector<double>{0});
+        QCOMPARE(box.value(), 0.0);
+    }
+
+    void valueLooksWithoutRepairing_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("intOnly");
+        QTest::addColumn<double>("value");
+        QTest::newRow("number") << "1,5" << false << 1.5;
+        QTest::newRow("text a read repairs") << "1,5,5" << false << 0.0;
+        QTest::newRow("rounded integer") << "25E-1" << true << 2.0;
+        QTest::newRow("integer beyond 32 bits") << "1E10" << true << std::numeric_limits<double>::quiet_NaN();
+    }
+    void valueLooksWithoutRepairing()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, intOnly);
+        QFETCH(double, value);
+        Field f;
+        f.box.SetIntOnly(intOnly);
+        f.plant(text);
+        const double seen = f.box.property("value").toDouble();
+        QVERIFY2(seen == value || (std::isnan(seen) && std::isnan(value)), qPrintable(QString::number(seen)));
+        QCOMPARE(f.box.text(), text);
+        QVERIFY(f.changes.empty());
+    }
+
+    // Every setting tells of a move through its notify signal, and of nothing else; its setter is a
+    // slot, so a form or a binding can drive it.
+    void everySettingSignalsOnlyWhenItMoves()
+    {
+        TDigbox box;
+        const QMetaObject* meta = box.metaObject();
+        int settings = 0;
+        for (int i = meta->propertyOffset(); i < meta->propertyCount(); ++i) {
+            const QMetaProperty property = meta->property(i);
+            if (!property.isWritable() || property.name() == QByteArrayLiteral("Numb"))
+                continue;
+            ++settings;
+            const QString name = property.name();
+            QVERIFY2(meta->indexOfSlot(QMetaObject::normalizedSignature(
+                         qPrintable("Set" + name + '(' + property.typeName() + ')'))) >= 0 ||
+                         property.typeId() == QMetaType::QColor,
+                     qPrintable(name));
+            QSignalSpy spy(&box, property.notifySignal());
+            QVariant moved;
+            switch (property.typeId()) {
+            case QMetaType::Bool: moved = !property.read(&box).toBool(); break;
+            case QMetaType::Double: moved = property.read(&box).toDouble() + 2.5; break;
+            case QMetaType::QColor: moved = QColor(0, 128, 255); break;
+            default: QFAIL(qPrintable("no test value for " + name));
+            }
+            QVERIFY(property.write(&box, moved));
+            QCOMPARE(spy.size(), 1);
+            if (!spy.first().isEmpty())
+                QCOMPARE(spy.first().first(), moved);
+            QVERIFY(property.write(&box, moved));
+            QCOMPARE(spy.size(), 1);
+        }
+        QCOMPARE(settings, 10);
+    }
+
+    // With LocaleSeparator, the field reads, writes and takes typed separators in its own locale's
+    // way, and keeps the number when the locale changes; the program's separator is left alone.
+    void aFieldCanFollowItsLocale()
+    {
+        Field f; // the program's separator is ","
+        f.box.setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
+        f.box.SetText("1,5");
+        f.box.SetLocaleSeparator(true);
+        QCOMPARE(f.box.decimalSeparator(), '.');
+        QCOMPARE(f.box.Text(), "1.5");
+        QCOMPARE(f.box.value(), 1.5);
+        f.box.selectAll();
+        typeKeys(&f.box, "2,25");
+        QCOMPARE(f.box.Text(), "2.25");
+        f.box.setLocale(QLocale(QLocale::German, QLocale::Germany));
+        QCOMPARE(f.box.decimalSeparator(), ',');
+        QCOMPARE(f.box.Text(), "2,25");
+        QCOMPARE(f.box.value(), 2.25);
+        QCOMPARE(f.box.accessibleDescription(), QString());
+        QCOMPARE(DecimalSeparator(), ',');
+        f.box.SetLocaleSeparator(false);
+        f.box.setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
+        QCOMPARE(f.box.Text(), "2,25"); // off, the field follows the program again
+        QVERIFY(m_handled.empty());
+    }
+
+    // SetGranColor(Qt::red) would set colour 7 were Qt's enumerators to turn into colours.
+    void aQtColourIsNoTColor()
+    {
+        static_assert(!std::is_invocable_v<decltype(&TDigbox::SetGranColor), TDigbox&, Qt::GlobalColor>);
+        static_assert(!std::is_invocable_v<decltype(&TDigbox::SetGranColor), TDigbox&, int>);
+        TDigbox box;
+        box.setGranColor(Qt::blue); // Qt's spelling takes the QColor a form holds
+        QCOMPARE(box.GranColor(), clBlue);
     }
 
     void rangeControlWalkthrough()

@@ -19,6 +19,8 @@ using namespace Digbox;
 // An edit that records what reaches its two hooks.
 class RecordingEdit : public TEdit {
 public:
+    using TEdit::runHeld;
+
     std::vector<int> keys;           // each key as the hook received it (0..255)
     std::vector<std::string> changes; // the text at each change
     std::function<void(char&)> replace;
@@ -98,6 +100,17 @@ private slots:
         QVERIFY(insideQt);
         QCOMPARE(m_handled, QStringList{"typed"});
         QCOMPARE(edit.Text(), "7");
+    }
+
+    // Started by a slot of the program's (a timer, a button), outside any event of the edit: the
+    // error reaches the handler before runHeld returns, not at the edit's next event.
+    void anErrorHeldOutsideTheEditsEventsGoesOnAtOnce()
+    {
+        RecordingEdit edit;
+        QVERIFY(!edit.runHeld([] { throw std::runtime_error("from a slot"); }));
+        QCOMPARE(m_handled, QStringList{"from a slot"});
+        QVERIFY(edit.runHeld([] {}));
+        QCOMPARE(m_handled.size(), 1);
     }
 
     void withoutAHandlerATypedErrorIsLogged()

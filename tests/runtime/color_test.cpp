@@ -3,7 +3,18 @@
 
 #include <gtest/gtest.h>
 
+#include <type_traits>
+
 using namespace Digbox;
+
+// A colour is made on purpose only: neither an integer nor an enumerator (Qt::red is one, worth 7)
+// turns into one unnoticed, and a colour is no integer either.
+enum GlobalColor { red = 7 };
+static_assert(std::is_constructible_v<TColor, std::int32_t>);
+static_assert(!std::is_convertible_v<int, TColor>);
+static_assert(!std::is_convertible_v<GlobalColor, TColor>);
+static_assert(!std::is_constructible_v<TColor, GlobalColor>);
+static_assert(!std::is_convertible_v<TColor, int>);
 
 struct ColorCase {
     std::uint32_t value;
