@@ -8,9 +8,9 @@
 #include <Digbox/runtime/numbertext.h>
 
 #include <QtCore/QCoreApplication>
-#include <QtCore/QEvent>
 #include <QtCore/QLibraryInfo>
 #include <QtCore/QLocale>
+#include <QtCore/QPointer>
 #include <QtCore/QTranslator>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QMessageBox>
@@ -29,25 +29,6 @@ MessageBoxHook& messageBoxHook()
     static MessageBoxHook hook;
     return hook;
 }
-
-// Reads the decimal separator again whenever Qt announces a change of the locale.
-class LocaleWatcher : public QObject {
-public:
-    using QObject::QObject;
-
-    static void readSeparator()
-    {
-        SetDecimalSeparator(DecimalSeparatorFromSetting(QLocale::system().decimalPoint().toStdString()));
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (watched == qApp && event->type() == QEvent::LocaleChange)
-            readSeparator();
-        return QObject::eventFilter(watched, event);
-    }
-};
 
 } // namespace
 
@@ -124,14 +105,18 @@ QString UserGuideFile(const QString& language)
 void InstallTranslations(const QString& language)
 {
     currentLanguage() = language;
-    static std::vector<std::unique_ptr<QTranslator>> installed;
-    for (const auto& translator : installed)
-        QCoreApplication::removeTranslator(translator.get());
+    // As the field's own translation: owned by the application, which outlives every window that
+    // shows the texts, and removed again by the next language.
+    static std::vector<QPointer<QTranslator>> installed;
+    for (const QPointer<QTranslator>& translator : installed) {
+        QCoreApplication::removeTranslator(translator);
+        delete translator;
+    }
     installed.clear();
     const auto install = [](const QString& file, const QString& folder) {
-        auto translator = std::make_unique<QTranslator>();
+        auto translator = std::make_unique<QTranslator>(QCoreApplication::instance());
         if (translator->load(file, folder) && QCoreApplication::installTranslator(translator.get()))
-            installed.push_back(std::move(translator));
+            installed.push_back(translator.release());
     };
     const QLocale locale(language);
     InstallFieldTranslation(locale);
@@ -148,8 +133,12 @@ void TApplication::Initialize()
     // itself.
     SetExceptionHandler(ShowException);
     InstallTranslations(InterfaceLanguage(QLocale::system().uiLanguages()));
-    LocaleWatcher::readSeparator();
-    qApp->installEventFilter(new LocaleWatcher(qApp));
+    ReadDecimalSeparator();
+}
+
+void ReadDecimalSeparator()
+{
+    SetDecimalSeparator(DecimalSeparatorFromSetting(QLocale::system().decimalPoint().toStdString()));
 }
 
 QFont FormFont()

@@ -63,8 +63,8 @@ struct TApplication {
     std::string Title() const;
 
     /// Sets up the running QApplication: the title, the default exception handler (the error box
-    /// with the title as caption), the decimal separator from the user's locale and its re-reading
-    /// whenever the locale changes, the window font, and the language of the user's interface.
+    /// with the title as caption), the decimal separator from the user's locale, the window font,
+    /// and the language of the user's interface.
     void Initialize();
 };
 
@@ -77,14 +77,6 @@ QFont FormFont();
 /// The handler of the message loop: shows the error's message in the error box.
 void ShowException(std::exception_ptr error);
 
-/// Runs a handler of a window: any error it raises is caught here, before it can unwind through
-/// Qt, and shown by the default exception handler.
-template <typename Handler>
-void Guarded(Handler&& handler) noexcept
-{
-    try {
-        handler();
-    } catch (...) {
-        ShowException(std::current_exception());
-    }
-}
+/// Sets the program's decimal separator from the user's locale; the main window calls it again
+/// whenever the locale changes.
+void ReadDecimalSeparator();

@@ -3,6 +3,8 @@
 
 #include <Digbox/component/QtColor.h>
 
+#include <QtGui/QScreen>
+
 using namespace Digbox;
 
 TLabel::TLabel(QWidget* parent, Size size)
@@ -40,4 +42,13 @@ void TBitBtn::SetFontColor(TColor color)
     QPalette p = palette();
     p.setColor(QPalette::ButtonText, ToQColor(color, QPalette()));
     setPalette(p);
+}
+
+void CentreOnScreen(QWidget* window)
+{
+    if (const QScreen* screen = window->screen()) {
+        QRect frame = window->frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        window->move(frame.topLeft());
+    }
 }

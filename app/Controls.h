@@ -39,3 +39,6 @@ public:
 private:
     Digbox::TColor m_fontColor = Digbox::clBlack;
 };
+
+/// Puts the window in the middle of the free area of its screen, frame included.
+void CentreOnScreen(QWidget* window);

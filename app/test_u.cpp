@@ -5,6 +5,7 @@
 #include "app/ufAbout.h"
 #include "app/ufConf.h"
 
+#include <Digbox/component/ExceptionHandler.h>
 #include <Digbox/component/QtColor.h>
 
 #include <Digbox/runtime/numbertext.h>
@@ -13,7 +14,6 @@
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
 #include <QtCore/QProcess>
-#include <QtGui/QScreen>
 
 #include <cmath>
 #include <limits>
@@ -193,7 +193,7 @@ void TForm1::connectHandlers()
 {
     const auto onClick = [this](QAbstractButton* control, void (TForm1::*handler)(QObject*)) {
         connect(control, &QAbstractButton::clicked, this, [this, control, handler] {
-            Guarded([&] { (this->*handler)(control); });
+            RunGuarded([&] { (this->*handler)(control); });
         });
     };
     onClick(Button1, &TForm1::Button1Click);
@@ -201,10 +201,10 @@ void TForm1::connectHandlers()
     onClick(ButColor, &TForm1::ButColorClick);
     onClick(Button3, &TForm1::Button3Click);
     onClick(Button4, &TForm1::Button4Click);
-    connect(CBox_Enebled, &QCheckBox::toggled, this, [this] { Guarded([&] { CBox_EnebledClick(CBox_Enebled); }); });
+    connect(CBox_Enebled, &QCheckBox::toggled, this, [this] { RunGuarded([&] { CBox_EnebledClick(CBox_Enebled); }); });
 
     const auto onMenu = [this](QAction* item, void (TForm1::*handler)(QObject*)) {
-        connect(item, &QAction::triggered, this, [this, item, handler] { Guarded([&] { (this->*handler)(item); }); });
+        connect(item, &QAction::triggered, this, [this, item, handler] { RunGuarded([&] { (this->*handler)(item); }); });
     };
     onMenu(mmConfLoad, &TForm1::mmConfLoadClick);
     onMenu(mmConfSave, &TForm1::mmConfSaveClick);
@@ -218,11 +218,15 @@ void TForm1::showEvent(QShowEvent* event)
     if (m_centred)
         return;
     m_centred = true;
-    if (const QScreen* screen = this->screen()) {
-        QRect frame = frameGeometry();
-        frame.moveCenter(screen->availableGeometry().center());
-        move(frame.topLeft());
-    }
+    CentreOnScreen(this);
+}
+
+void TForm1::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    // Qt tells every window of a change of the user's locale; the program's separator follows it.
+    if (event->type() == QEvent::LocaleChange)
+        ReadDecimalSeparator();
 }
 
 void TForm1::FormCreate(QObject*)

@@ -62,7 +62,7 @@ public:
     TLabel* Label_GranOK;
     QCheckBox* CBox_RangeOut;
 
-    // The handlers. Each may raise; the connections run them through Guarded, so an error ends
+    // The handlers. Each may raise; the connections run them through RunGuarded, so an error ends
     // the handler where it arose and reaches the default exception handler.
     void FormCreate(QObject* Sender);
     void Button1Click(QObject* Sender);
@@ -80,6 +80,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void createControls(QWidget* client);

@@ -2,8 +2,7 @@
 #include "app/ufAbout.h"
 
 #include "app/Application.h"
-
-#include <QtGui/QScreen>
+#include "app/Controls.h"
 
 using namespace Digbox;
 
@@ -36,9 +35,5 @@ TfAbout::TfAbout()
 void TfAbout::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    if (const QScreen* screen = this->screen()) {
-        QRect frame = frameGeometry();
-        frame.moveCenter(screen->availableGeometry().center());
-        move(frame.topLeft());
-    }
+    CentreOnScreen(this);
 }

@@ -4,6 +4,8 @@
 #include "app/Application.h"
 #include "app/test_u.h"
 
+#include <Digbox/component/ExceptionHandler.h>
+
 #include <Digbox/inifile/INIFiles_2.h>
 
 #include <Digbox/runtime/numbertext.h>
@@ -71,13 +73,13 @@ TfConf::TfConf()
 
     connect(Button1, &QPushButton::clicked, this, [this] { done(1); });
     connect(ComboBox_ConfName, &QComboBox::activated, this,
-            [this] { Guarded([&] { ComboBox_ConfNameChange(ComboBox_ConfName); }); });
+            [this] { RunGuarded([&] { ComboBox_ConfNameChange(ComboBox_ConfName); }); });
 }
 
 void TfConf::showEvent(QShowEvent* event)
 {
     QDialog::showEvent(event);
-    Guarded([&] { FormShow(this); });
+    RunGuarded([&] { FormShow(this); });
 }
 
 void TfConf::keyPressEvent(QKeyEvent* event)

@@ -305,18 +305,17 @@ void TEdit::inputMethodEvent(QInputMethodEvent* event)
 
 bool TEdit::runHeld(const std::function<void()>& work)
 {
-    bool passed = true;
-    try {
-        work();
-    } catch (...) {
-        d->heldErrors.push_back(std::current_exception());
-        passed = false;
-    }
     // Outside our events nothing of Qt's handling is left to return to: the error goes on now,
     // not at the edit's next event.
     if (d->eventDepth == 0)
-        deliverHeldErrors();
-    return passed;
+        return RunGuarded(work);
+    try {
+        work();
+        return true;
+    } catch (...) {
+        d->heldErrors.push_back(std::current_exception());
+        return false;
+    }
 }
 
 void TEdit::onTextChanged()

@@ -21,4 +21,19 @@ DIGBOX_WIDGETS_EXPORT ExceptionHandler SetExceptionHandler(ExceptionHandler hand
 /// is written to Qt's log.
 DIGBOX_WIDGETS_EXPORT void HandleException(std::exception_ptr error) noexcept;
 
+/// Runs work where no error may unwind, because Qt's frames lie beyond (a slot, a handler of an
+/// event or of a window's control): an error it raises is handed to HandleException before this
+/// returns. Returns false when work raised.
+template <typename Work>
+bool RunGuarded(Work&& work) noexcept
+{
+    try {
+        work();
+        return true;
+    } catch (...) {
+        HandleException(std::current_exception());
+        return false;
+    }
+}
+
 } // namespace Digbox

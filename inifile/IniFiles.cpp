@@ -11,14 +11,6 @@ namespace Digbox {
 
 namespace {
 
-std::string& buffer()
-{
-    // Every operation reads its file afresh; a buffer kept between them spares a large file
-    // fresh memory each time.
-    thread_local std::string bytes;
-    return bytes;
-}
-
 void checkNames(const std::string& fileName, std::string_view section, std::string_view key)
 {
     if (const std::string why = ini::CheckSectionName(section); !why.empty())
@@ -29,12 +21,21 @@ void checkNames(const std::string& fileName, std::string_view section, std::stri
 
 } // namespace
 
+struct TCustomIniFile::Private {
+    std::string fileName;
+};
+
 TCustomIniFile::TCustomIniFile(std::string fileName)
-    : m_fileName(std::move(fileName))
+    : d(std::make_unique<Private>(Private{std::move(fileName)}))
 {
 }
 
 TCustomIniFile::~TCustomIniFile() = default;
+
+const std::string& TCustomIniFile::FileName() const
+{
+    return d->fileName;
+}
 
 std::int32_t TCustomIniFile::ReadInteger(std::string_view section, std::string_view key, std::int32_t defaultValue) const
 {
@@ -73,7 +74,8 @@ void TCustomIniFile::UpdateFile()
 
 std::string TIniFile::ReadString(std::string_view section, std::string_view key, std::string_view defaultValue) const
 {
-    std::string& bytes = buffer();
+    safefile::ReadBuffer buffer;
+    std::string& bytes = buffer.bytes();
     if (safefile::Read(FileName(), bytes) != safefile::ReadResult::Read)
         return std::string(defaultValue);
     return ini::FindValue(bytes, section, key).value_or(std::string(defaultValue));
@@ -114,7 +116,8 @@ void TIniFile::WriteStrings(std::string_view section, const std::vector<TIniKeyV
 
 std::vector<std::string> TIniFile::ReadSections() const
 {
-    std::string& bytes = buffer();
+    safefile::ReadBuffer buffer;
+    std::string& bytes = buffer.bytes();
     if (safefile::Read(FileName(), bytes) != safefile::ReadResult::Read)
         return {};
     return ini::SectionNames(bytes);

@@ -8,6 +8,7 @@
 #include <Digbox/inifile/inifile_export.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,7 +27,7 @@ public:
     TCustomIniFile& operator=(const TCustomIniFile&) = delete;
 
     /// The path the object was made with.
-    const std::string& FileName() const { return m_fileName; }
+    const std::string& FileName() const;
 
     /// The key's value, an empty one included; the default when the file, section or key is missing.
     virtual std::string ReadString(std::string_view section, std::string_view key, std::string_view defaultValue) const = 0;
@@ -58,7 +59,8 @@ public:
     virtual void UpdateFile();
 
 private:
-    std::string m_fileName;
+    struct Private;
+    const std::unique_ptr<Private> d;
 };
 
 /// One key and its value, for TIniFile::WriteStrings.

@@ -494,15 +494,28 @@ void flushFolder(const std::string& path, const std::string& target, const Fd& f
         fail(path, errno);
 }
 
-std::string& buffer()
-{
-    // Every operation reads its file afresh; a buffer kept between them spares a large file
-    // fresh memory each time.
-    thread_local std::string bytes;
-    return bytes;
-}
+// The thread's buffer, and whether a ReadBuffer holds it now.
+thread_local std::string threadBuffer;
+thread_local bool threadBufferInUse = false;
+
+constexpr std::size_t keptBufferSize = 1 << 20;
 
 } // namespace
+
+ReadBuffer::ReadBuffer()
+    : m_bytes(threadBufferInUse ? m_own : threadBuffer)
+{
+    threadBufferInUse = true;
+}
+
+ReadBuffer::~ReadBuffer()
+{
+    if (&m_bytes != &threadBuffer)
+        return;
+    threadBufferInUse = false;
+    if (threadBuffer.capacity() > keptBufferSize)
+        std::string().swap(threadBuffer);
+}
 
 ReadResult Read(const std::string& path, std::string& bytes)
 {
@@ -530,7 +543,8 @@ void Update(const std::string& path, const Plan& plan)
     const Fd folder(::open(folderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (folder)
         lock(folder.get(), LOCK_EX); // where it cannot be had, the file's lock still serialises
-    std::string& bytes = buffer();
+    ReadBuffer buffer;
+    std::string& bytes = buffer.bytes();
     for (int attempt = 0; attempt < 1000; ++attempt) {
         struct stat st {};
         if (::stat(target.c_str(), &st) != 0) {

@@ -16,6 +16,25 @@ namespace safefile {
 
 enum class ReadResult { Read, Missing, Failed };
 
+/// The bytes of one operation's file. Every operation reads its file afresh, so each thread keeps
+/// one buffer from one operation to the next, and a file of ordinary size costs no fresh memory.
+/// When the operation ends, a buffer grown past a megabyte is given back, so that the largest
+/// file ever read is not kept for the life of the thread. A buffer asked for while the thread's
+/// own is in use (an operation inside another) is a fresh one of its own.
+class ReadBuffer {
+public:
+    ReadBuffer();
+    ~ReadBuffer();
+    ReadBuffer(const ReadBuffer&) = delete;
+    ReadBuffer& operator=(const ReadBuffer&) = delete;
+
+    std::string& bytes() { return m_bytes; }
+
+private:
+    std::string m_own;
+    std::string& m_bytes;
+};
+
 /// Reads a regular file whole into bytes (cleared first). Waits while a writer holds the file, so
 /// what it reads is whole. A FIFO, a device or a folder is never opened and reads as Failed, as
 /// does a file this user may not read.

@@ -535,6 +535,7 @@ private slots:
 
     void separatorFollowsALocaleChange()
     {
+        TestBench bench; // the main window follows it; no filter watches every event of the program
         SetDecimalSeparator('|');
         QEvent change(QEvent::LocaleChange);
         QCoreApplication::sendEvent(qApp, &change);
