@@ -37,7 +37,9 @@ public:
     double toDouble() const { return std::get<double>(m_value); }
 
     /// Same type and same value.
-    friend bool operator==(const Variant&, const Variant&) = default;
+    friend bool operator==(const Variant& a, const Variant& b) { return a.m_value == b.m_value; }
+    /// Another type or another value.
+    friend bool operator!=(const Variant& a, const Variant& b) { return !(a == b); }
 
 private:
     std::variant<std::monostate, std::int32_t, std::uint8_t, double> m_value;
