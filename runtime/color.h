@@ -29,7 +29,9 @@ public:
     /// The number of the colour, as settings files store it.
     constexpr std::int32_t value() const noexcept { return m_value; }
 
+    /// The same colour number.
     friend constexpr bool operator==(TColor a, TColor b) noexcept { return a.m_value == b.m_value; }
+    /// Another colour number.
     friend constexpr bool operator!=(TColor a, TColor b) noexcept { return a.m_value != b.m_value; }
 
 private:

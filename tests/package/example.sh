@@ -31,22 +31,37 @@ cmake --build "$work/example"
 QT_QPA_PLATFORM=offscreen ctest --test-dir "$work/example" --output-on-failure
 
 pcdir=$(dirname "$(find "$prefix" -name DigboxWidgets.pc)")
+# A small consumer: C++17, strict warnings on our headers (Qt's are system headers to it).
 cat > "$work/field.cpp" <<'CPP'
 #include <Digbox/component/Digbox.h>
 #include <Digbox/runtime/version.h>
+
 #include <QtWidgets/QApplication>
+
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     Digbox::TDigbox field;
     field.SetIntOnly(true);
+    double seen = 0;
+    QObject::connect(&field, &Digbox::TDigbox::valueChanged, [&seen](double value) { seen = value; });
     field.SetText("42");
-    return Digbox::VarToInt(field.Numb()) == 42 && DIGBOX_VERSION_MINOR == 3 ? 0 : 1;
+    return Digbox::VarToInt(field.Numb()) == 42 && seen > 41.5 && DIGBOX_VERSION_MINOR == 3 ? 0 : 1;
 }
 CPP
-libdir=$(PKG_CONFIG_PATH="$pcdir" pkg-config --variable=libdir DigboxWidgets)
+export PKG_CONFIG_PATH="$pcdir"
+libdir=$(pkg-config --variable=libdir DigboxWidgets)
+qt=" $(pkg-config --cflags Qt6Widgets) "
+cflags=()
+for flag in $(pkg-config --cflags DigboxWidgets); do
+    if [[ $flag == -I* && $qt == *" $flag "* ]]; then
+        cflags+=(-isystem "${flag#-I}")
+    else
+        cflags+=("$flag")
+    fi
+done
 # shellcheck disable=SC2046
-g++ -std=c++20 -fPIC "$work/field.cpp" -o "$work/field" $(PKG_CONFIG_PATH="$pcdir" pkg-config --cflags --libs DigboxWidgets) \
-    -Wl,-rpath,"$libdir"
+g++ -std=c++17 -Wall -Wextra -Wconversion -Werror -fPIC "${cflags[@]}" "$work/field.cpp" -o "$work/field" \
+    $(pkg-config --libs DigboxWidgets) -Wl,-rpath,"$libdir"
 QT_QPA_PLATFORM=offscreen "$work/field"
 echo "pkg-config build: passed"
