@@ -300,10 +300,7 @@ bool TDigbox::IntOnly() const
 
 void TDigbox::SetIntOnly(bool on)
 {
-    if (IntOnly() == on)
-        return;
-    setFlag(DigboxFlag::IntOnly, on);
-    emit IntOnlyChanged(on);
+    setOption(DigboxFlag::IntOnly, on, &TDigbox::IntOnlyChanged);
 }
 
 bool TDigbox::PositiveOnly() const
@@ -313,10 +310,7 @@ bool TDigbox::PositiveOnly() const
 
 void TDigbox::SetPositiveOnly(bool on)
 {
-    if (PositiveOnly() == on)
-        return;
-    setFlag(DigboxFlag::PositiveOnly, on);
-    emit PositiveOnlyChanged(on);
+    setOption(DigboxFlag::PositiveOnly, on, &TDigbox::PositiveOnlyChanged);
 }
 
 bool TDigbox::NotExp() const
@@ -326,10 +320,7 @@ bool TDigbox::NotExp() const
 
 void TDigbox::SetNotExp(bool on)
 {
-    if (NotExp() == on)
-        return;
-    setFlag(DigboxFlag::NotExp, on);
-    emit NotExpChanged(on);
+    setOption(DigboxFlag::NotExp, on, &TDigbox::NotExpChanged);
 }
 
 bool TDigbox::GranControl() const
@@ -339,10 +330,7 @@ bool TDigbox::GranControl() const
 
 void TDigbox::SetGranControl(bool on)
 {
-    if (GranControl() == on)
-        return;
-    setFlag(DigboxFlag::GranControl, on);
-    emit GranControlChanged(on);
+    setOption(DigboxFlag::GranControl, on, &TDigbox::GranControlChanged);
 }
 
 bool TDigbox::GranError() const
@@ -573,6 +561,14 @@ void TDigbox::changeEvent(QEvent* event)
 bool TDigbox::flag(std::uint8_t bit) const
 {
     return (d->FFlags & bit) != 0;
+}
+
+void TDigbox::setOption(std::uint8_t bit, bool on, void (TDigbox::*changed)(bool))
+{
+    if (flag(bit) == on)
+        return;
+    setFlag(bit, on);
+    emit(this->*changed)(on);
 }
 
 void TDigbox::setFlag(std::uint8_t bit, bool on)

@@ -285,17 +285,26 @@ protected:
 private:
     friend class AccessibleDigbox; // measures characters from the caret; changes as a person would
 
-    bool flag(std::uint8_t bit) const;
-    void setFlag(std::uint8_t bit, bool on);
-    void setGranError(bool error);
-    void enterWarning(); // the warning colour, GranError and the description, when not already shown
-    void describeWarning();
-    void notifyValue();          // valueChanged, when the number moved since it was last raised
-    void takeLocaleSeparator();  // the separator of the field's locale, the text following it
-    bool isIntermediate() const; // with RepairOnLeave, a text that can still become a number
-    bool isHalfTyped() const;    // such a text while the field has the focus: left as typed
-    void readHalfTyped();        // reads an intermediate text, which repairs it
-    Variant repair(); // the text becomes "0", the result 0 as a Byte
+    // Helpers of the library's own, which no program calls: not exported, free to change.
+    DIGBOX_WIDGETS_NO_EXPORT bool flag(std::uint8_t bit) const;
+    DIGBOX_WIDGETS_NO_EXPORT void setFlag(std::uint8_t bit, bool on);
+    // An option's setter: the bit, and its signal when it moved.
+    DIGBOX_WIDGETS_NO_EXPORT void setOption(std::uint8_t bit, bool on, void (TDigbox::*changed)(bool));
+    DIGBOX_WIDGETS_NO_EXPORT void setGranError(bool error);
+    // The warning colour, GranError and the description, when not already shown.
+    DIGBOX_WIDGETS_NO_EXPORT void enterWarning();
+    DIGBOX_WIDGETS_NO_EXPORT void describeWarning();
+    // valueChanged, when the number moved since it was last raised.
+    DIGBOX_WIDGETS_NO_EXPORT void notifyValue();
+    // The separator of the field's locale, the text following it.
+    DIGBOX_WIDGETS_NO_EXPORT void takeLocaleSeparator();
+    // With RepairOnLeave, a text that can still become a number; isHalfTyped: such a text while
+    // the field has the focus, left as typed; readHalfTyped reads it, which repairs it.
+    DIGBOX_WIDGETS_NO_EXPORT bool isIntermediate() const;
+    DIGBOX_WIDGETS_NO_EXPORT bool isHalfTyped() const;
+    DIGBOX_WIDGETS_NO_EXPORT void readHalfTyped();
+    // The text becomes "0", the result 0 as a Byte.
+    DIGBOX_WIDGETS_NO_EXPORT Variant repair();
 
     struct Private;
     const std::unique_ptr<Private> d;

@@ -117,10 +117,10 @@ protected:
     void changeEvent(QEvent* event) override;
 
 private:
-    void onTextChanged();
-    void perform(char key); // the edit's action for a control code
-    void deliverHeldErrors();
-    void applyFontColor();
+    DIGBOX_WIDGETS_NO_EXPORT void onTextChanged();
+    DIGBOX_WIDGETS_NO_EXPORT void perform(char key); // the edit's action for a control code
+    DIGBOX_WIDGETS_NO_EXPORT void deliverHeldErrors();
+    DIGBOX_WIDGETS_NO_EXPORT void applyFontColor();
 
     struct Private;
     const std::unique_ptr<Private> d;
