@@ -2,7 +2,9 @@
 #pragma once
 
 // Reading and rewriting a whole file so that no reader, no other writer and no failure ever sees
-// or leaves it half-written. POSIX and Linux calls only; nothing here knows the INI format.
+// or leaves it half-written. Nothing here knows the INI format. SafeFile_posix.cpp does it with
+// POSIX calls, and asks the rest of the system through SafeFile_system.h: Linux's own calls
+// (SafeFile_linux.cpp), or POSIX alone elsewhere (SafeFile_portable.cpp).
 
 #include <cstddef>
 #include <functional>
@@ -84,6 +86,14 @@ using Plan = std::function<std::optional<Content>(std::string_view current)>;
 /// a rewrite in place is refused with its reason, since there the lock does not pass to the child
 /// or a full disk can stop an overwrite half-way; the new-file path works there as elsewhere, with
 /// writers on other machines serialised only as far as the server's locks go.
+///
+/// Through POSIX alone (macOS, the BSDs, and Linux built with DIGBOX_PORTABLE_POSIX) four of
+/// these give way: a new file always has a temporary name until it is complete, so a crash can
+/// leave one behind for the next write to remove; its extended attributes (ACLs among them) are
+/// not copied, for POSIX has no call for them, so a file with any loses them on the new-file path;
+/// no room is made ahead of a rewrite in place, so a full disk stops it part-way, and the old bytes
+/// are put back; and no file system is known for network or copy-on-write, so a rewrite in place
+/// is refused on none.
 ///
 /// Refused, with the file untouched, by EIniFileException "Unable to write to <path>: <reason>":
 /// a file this user may not write, or without any write permission bit (read-only, as on Windows;

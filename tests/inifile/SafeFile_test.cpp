@@ -546,6 +546,13 @@ TEST_F(SafeFile, OddButWritableFilesStayWhatTheyAre)
     EXPECT_TRUE(fs::is_symlink(folder / "dangling.ini"));
     EXPECT_EQ(get(path("real/new.ini")), "[S]\r\nk=1\r\n");
 
+}
+
+TEST_F(SafeFile, ExtendedAttributesComeAlong)
+{
+#ifdef DIGBOX_PORTABLE_POSIX
+    GTEST_SKIP() << "the portable POSIX path copies no extended attributes: POSIX has no call for them";
+#endif
     // Extended attributes, and the access list among them, come along to the new file.
     put(path("acl.ini"), "[S]\nk=1\n");
     const std::string comment = "kept";

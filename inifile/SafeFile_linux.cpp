@@ -1,0 +1,116 @@
+// SPDX-License-Identifier: MIT
+// The safe writes' system calls on Linux.
+#include "inifile/SafeFile_system.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <linux/magic.h>
+#include <sys/vfs.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+namespace Digbox {
+
+namespace safefile {
+
+namespace system {
+
+std::string errorText(int error)
+{
+    // The C library's own English description, whatever the locale.
+    const char* description = ::strerrordesc_np(error);
+    std::string text = description != nullptr ? description : "error " + std::to_string(error);
+    if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z')
+        text[0] = static_cast<char>(text[0] - 'A' + 'a');
+    return text;
+}
+
+int openUnnamed(const std::string& folder, mode_t mode)
+{
+    const int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+    if (fd < 0 && (errno == EISDIR || errno == EINVAL))
+        errno = EOPNOTSUPP; // a kernel or file system without unnamed files
+    return fd;
+}
+
+bool linkUnnamed(int fd, const std::string& name)
+{
+    // The superuser links the descriptor itself; everyone else through its /proc entry.
+    if (::linkat(fd, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0)
+        return true;
+    if (errno != ENOENT && errno != EPERM)
+        return false;
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    return ::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
+}
+
+bool reserve(int fd, std::size_t size)
+{
+    return ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size)) == 0;
+}
+
+bool flushData(int fd)
+{
+    return ::fdatasync(fd) == 0;
+}
+
+bool makePipe(int ends[2])
+{
+    return ::pipe2(ends, O_CLOEXEC) == 0;
+}
+
+bool copyExtendedAttributes(int from, int to)
+{
+    const ssize_t listed = ::flistxattr(from, nullptr, 0);
+    if (listed < 0)
+        return errno == ENOTSUP; // none on this file system
+    std::string names(static_cast<std::size_t>(listed), '\0');
+    const ssize_t length = ::flistxattr(from, names.data(), names.size());
+    if (length < 0)
+        return false;
+    names.resize(static_cast<std::size_t>(length));
+    for (std::size_t at = 0; at < names.size(); at = names.find('\0', at) + 1) {
+        const char* name = names.c_str() + at;
+        const ssize_t size = ::fgetxattr(from, name, nullptr, 0);
+        if (size < 0)
+            return false;
+        std::string value(static_cast<std::size_t>(size), '\0');
+        const ssize_t got = ::fgetxattr(from, name, value.data(), value.size());
+        if (got < 0 || ::fsetxattr(to, name, value.data(), static_cast<std::size_t>(got), 0) != 0)
+            return false;
+    }
+    return true;
+}
+
+// On a network file system the lock is the process's own: the child that finishes the rewrite
+// after our death does not hold it, so a reader could see the file half-written. On a
+// copy-on-write file system every overwrite takes new blocks, so a full disk can stop the rewrite,
+// and the putting back of the old bytes, half-way.
+const char* inPlaceRefusal(int fd)
+{
+    struct statfs fs {};
+    if (::fstatfs(fd, &fs) != 0)
+        return nullptr;
+    switch (static_cast<unsigned long>(fs.f_type)) {
+    case NFS_SUPER_MAGIC:
+    case SMB_SUPER_MAGIC:
+    case 0xFF534D42ul: // CIFS
+    case 0xFE534D42ul: // SMB2
+    case CEPH_SUPER_MAGIC:
+    case AFS_SUPER_MAGIC:
+        return "the file cannot be rewritten in place safely on a network file system";
+    case BTRFS_SUPER_MAGIC:
+    case 0x2FC12FC1ul: // ZFS
+    case 0xCA451A4Eul: // bcachefs
+        return "the file cannot be rewritten in place safely on a copy-on-write file system";
+    default:
+        return nullptr;
+    }
+}
+
+} // namespace system
+
+} // namespace safefile
+
+} // namespace Digbox

@@ -1,0 +1,52 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+// What the safe writes of SafeFile_posix.cpp ask of the system beyond POSIX. Linux gives each of
+// these in its own way (SafeFile_linux.cpp); every other POSIX system, macOS and the BSDs among
+// them, takes the portable answers of SafeFile_portable.cpp, which a build can also choose on
+// Linux (DIGBOX_PORTABLE_POSIX) so that they are tested here.
+
+#include <cstddef>
+#include <string>
+#include <sys/types.h>
+
+namespace Digbox {
+
+namespace safefile {
+
+namespace system {
+
+/// The system's description of an error number in English, whatever the user's language, with a
+/// lower-case first letter ("no space left on device").
+std::string errorText(int error);
+
+/// A new file in the folder that has no name yet, open for writing, or -1 with errno set:
+/// EOPNOTSUPP where the system or the file system has no such files.
+int openUnnamed(const std::string& folder, mode_t mode);
+
+/// Gives a file made by openUnnamed its first name; false with errno set.
+bool linkUnnamed(int fd, const std::string& name);
+
+/// Makes room on the disk for size bytes without changing the file's size, so that a full disk
+/// refuses a rewrite before it starts; false with errno set, EOPNOTSUPP where room cannot be made
+/// ahead.
+bool reserve(int fd, std::size_t size);
+
+/// Brings the file's data to the disk. Safe in a child process after fork.
+bool flushData(int fd);
+
+/// A pipe whose two ends close when the program runs another one.
+bool makePipe(int ends[2]);
+
+/// Copies the extended attributes (ACLs among them) of from to to; true also where the system
+/// or the file system has none.
+bool copyExtendedAttributes(int from, int to);
+
+/// Why the file's file system refuses a rewrite in place, or nullptr where it takes one.
+const char* inPlaceRefusal(int fd);
+
+} // namespace system
+
+} // namespace safefile
+
+} // namespace Digbox
