@@ -14,6 +14,8 @@
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
 #include <QtCore/QProcess>
+#include <QtCore/QUrl>
+#include <QtGui/QDesktopServices>
 
 #include <cmath>
 #include <limits>
@@ -32,7 +34,11 @@ constexpr int clientHeight = 327;
 
 std::string& documentOpener()
 {
+#if defined(Q_OS_WIN) || defined(Q_OS_MACOS)
+    static std::string opener; // none: the desktop's association, through Qt
+#else
     static std::string opener = "xdg-open";
+#endif
     return opener;
 }
 
@@ -348,6 +354,8 @@ int ExecFile(const std::string& fileName, const std::string&, const std::string&
         return fileNotFound;
     if (!folder.empty() && !QFileInfo(QString::fromStdString(folder)).isDir())
         return pathNotFound;
+    if (documentOpener().empty()) // Windows and macOS open a document by its association
+        return QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(fileName))) ? started : noAssociation;
     const bool ok = QProcess::startDetached(QString::fromStdString(documentOpener()),
                                             {QString::fromStdString(fileName)}, QString::fromStdString(folder));
     return ok ? started : noAssociation;

@@ -98,14 +98,16 @@ extern TForm1* Form1;
 /// Windows' show command for a normal window.
 constexpr int SW_SHOWNORMAL = 1;
 
-/// Opens a document with the program the desktop associates with it (the desktop's opener, with
-/// the document as its one argument and folder as its working folder; no shell is involved, so no
-/// character of a name can run anything). Texts of any length are passed whole. The parameters
+/// Opens a document with the program the desktop associates with it: on Linux through the
+/// desktop's opener, with the document as its one argument and folder as its working folder; on
+/// Windows and macOS through Qt's QDesktopServices, which asks the system's association (the
+/// folder is then the opened program's own choice). No shell is involved, so no character of a
+/// name can run anything. Texts of any length are passed whole. The parameters
 /// and the show mode mean nothing to the opener and are not passed. Returns 2 ("file not found")
 /// without starting anything when the file is missing, 3 ("path not found") for a missing folder,
 /// 31 ("no association") when the opener cannot be started, and 42 when it was started.
 int ExecFile(const std::string& fileName, const std::string& parameters, const std::string& folder, int showMode);
 
-/// The program ExecFile starts: "xdg-open" unless a test put a stand-in in its place. Returns the
-/// previous one.
+/// The program ExecFile starts: "xdg-open" on Linux, none on Windows and macOS (the system's
+/// association), unless a test put a stand-in in its place. Returns the previous one.
 std::string SetDocumentOpener(std::string program);

@@ -39,9 +39,12 @@ function(digbox_add_library target)
         file(CREATE_LINK ${CMAKE_CURRENT_SOURCE_DIR}/${header} ${headerDir}/${header} SYMBOLIC)
     endforeach()
     # The compiler hides what is not marked for export, except template code of the libraries we
-    # use, which carries their default visibility: the linker keeps that inside too.
-    target_link_options(${target} PRIVATE -Wl,--version-script=${PROJECT_SOURCE_DIR}/cmake/exports.map)
-    set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${PROJECT_SOURCE_DIR}/cmake/exports.map)
+    # use, which carries their default visibility: the linker keeps that inside too. (A Windows
+    # DLL exports only what is marked in the first place.)
+    if(NOT WIN32)
+        target_link_options(${target} PRIVATE -Wl,--version-script=${PROJECT_SOURCE_DIR}/cmake/exports.map)
+        set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${PROJECT_SOURCE_DIR}/cmake/exports.map)
+    endif()
     target_include_directories(${target} PUBLIC
         $<BUILD_INTERFACE:${DIGBOX_BUILD_INCLUDE}>
         $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)

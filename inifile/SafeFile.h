@@ -4,7 +4,8 @@
 // Reading and rewriting a whole file so that no reader, no other writer and no failure ever sees
 // or leaves it half-written. Nothing here knows the INI format. SafeFile_posix.cpp does it with
 // POSIX calls, and asks the rest of the system through SafeFile_system.h: Linux's own calls
-// (SafeFile_linux.cpp), or POSIX alone elsewhere (SafeFile_portable.cpp).
+// (SafeFile_linux.cpp), or POSIX alone elsewhere (SafeFile_portable.cpp). SafeFile_windows.cpp
+// does it the Windows way; what that changes is said at Update.
 
 #include <cstddef>
 #include <functional>
@@ -94,6 +95,17 @@ using Plan = std::function<std::optional<Content>(std::string_view current)>;
 /// no room is made ahead of a rewrite in place, so a full disk stops it part-way, and the old bytes
 /// are put back; and no file system is known for network or copy-on-write, so a rewrite in place
 /// is refused on none.
+///
+/// On Windows the new content goes into a temporary file beside the old one, shared with no one
+/// while it is written and brought to the disk (FlushFileBuffers), and ReplaceFileW swaps it in,
+/// keeping the old file's attributes, access list and creation time (a missing file is moved into
+/// place with MoveFileExW, write-through, which fails rather than overwrite a file another writer
+/// created meanwhile). Writers are serialised by LockFileEx on the file, readers open it so that
+/// a replacement never waits for them, and paths go to every call as UTF-16, long ones included.
+/// What does not hold there: a file whose folder takes no new file cannot be written at all (there
+/// is no rewrite in place); a hard-linked file is parted from its other names; a folder cannot be
+/// flushed, so a power cut right after the swap can bring back the old file (whole); a symbolic
+/// link is followed only to a file that exists. The reasons are the system's own English texts.
 ///
 /// Refused, with the file untouched, by EIniFileException "Unable to write to <path>: <reason>":
 /// a file this user may not write, or without any write permission bit (read-only, as on Windows;

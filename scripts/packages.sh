@@ -22,6 +22,8 @@ packages=(
     fonts-liberation fontconfig
     # tests and benchmarks
     libgtest-dev libbenchmark-dev locales
+    # the layers below Qt built for Windows and tested under Wine, GoogleTest built from its sources
+    g++-mingw-w64-x86-64-posix wine wine64 googletest
 )
 for group in "$@"; do
     case "$group" in

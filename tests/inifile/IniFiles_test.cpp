@@ -69,16 +69,23 @@ TEST_F(IniFileOnDisk, WritingTheSameValueLeavesTheFileAlone)
 TEST_F(IniFileOnDisk, ReplacesTheFileAndKeepsItsPermissions)
 {
     put(path("t.ini"), "[S]\nk=1\n");
+#ifndef _WIN32 // POSIX's mode; Windows' attributes and access list: SafeFile_windows_test.cpp
     fs::permissions(path("t.ini"), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+#endif
     TIniFile(path("t.ini")).WriteString("S", "k", "2");
     EXPECT_EQ(get(path("t.ini")), "[S]\nk=2\n");
+#ifndef _WIN32
     EXPECT_EQ(fs::status(path("t.ini")).permissions(),
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+#endif
     EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1); // no leftovers
 }
 
 TEST_F(IniFileOnDisk, WritesThroughASymbolicLink)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "MinGW's C++ library makes no symbolic links, which Windows grants only with a privilege";
+#endif
     fs::create_directory(folder / "real");
     put(path("real/t.ini"), "[S]\nk=1\n");
     fs::create_symlink(folder / "real" / "t.ini", folder / "link.ini");

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 
 // A fresh folder for each test, removed afterwards (write bits restored first).
@@ -14,9 +15,19 @@ class TempFolder : public testing::Test {
 protected:
     void SetUp() override
     {
+#ifdef _WIN32
+        std::random_device random;
+        for (int attempt = 0; attempt < 100 && folder.empty(); ++attempt) {
+            const auto candidate = std::filesystem::temp_directory_path() / ("inifile-test-" + std::to_string(random()));
+            if (std::filesystem::create_directory(candidate))
+                folder = candidate;
+        }
+        ASSERT_FALSE(folder.empty());
+#else
         std::string pattern = (std::filesystem::temp_directory_path() / "inifile-test-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr); // only we may look inside
         folder = pattern;
+#endif
     }
     void TearDown() override
     {

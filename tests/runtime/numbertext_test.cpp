@@ -183,11 +183,17 @@ INSTANTIATE_TEST_SUITE_P(Settings, SeparatorSetting,
 TEST(NumberText, IgnoresTheCLibraryLocale)
 {
     // Qt programs take the C locale from the environment; under Russian, printf writes "1,5".
+#ifdef _WIN32
+    ASSERT_NE(std::setlocale(LC_ALL, "Russian_Russia.1251"), nullptr);
+#else
     ASSERT_NE(std::setlocale(LC_ALL, "ru_RU.UTF-8"), nullptr) << "the test locale was not built";
+#endif
     char printed[16];
     std::snprintf(printed, sizeof printed, "%.1f", 1.5);
     ASSERT_STREQ(printed, "1,5");
-    std::locale::global(std::locale("ru_RU.UTF-8"));
+#ifndef _WIN32
+    std::locale::global(std::locale("ru_RU.UTF-8")); // MinGW's C++ library knows no named locale
+#endif
 
     EXPECT_EQ(StrToFloat("1.5", '.'), 1.5);
     EXPECT_THROW(StrToFloat("1,5", '.'), EConvertError);

@@ -1,0 +1,723 @@
+// SPDX-License-Identifier: MIT
+// The safe writes' POSIX mechanics: owners, groups and modes, extended attributes, flock, the
+// rewriting child and the kill loops. Windows has none of them; there the file tells so.
+#ifndef _WIN32
+#include "inifile/SafeFile.h"
+
+#include <Digbox/inifile/IniFiles.h>
+#include "inifile/IniText.h"
+
+#include <Digbox/runtime/errors.h>
+
+#include "fixture.h"
+
+#include "../runtime/expect_error.h"
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <functional>
+#include <grp.h>
+#include <random>
+#include <set>
+#include <sched.h>
+#include <sys/mman.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+using namespace Digbox;
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::string_literals;
+
+class SafeFile : public TempFolder {
+protected:
+    // The file's bytes as a reader of ours sees them: after any rewrite under way.
+    static std::string locked(const std::string& file)
+    {
+        std::string bytes;
+        safefile::Read(file, bytes);
+        return bytes;
+    }
+
+    // Everything in the folder but the files named.
+    std::vector<std::string> othersThan(std::set<std::string> names) const
+    {
+        std::vector<std::string> others;
+        for (const auto& entry : fs::directory_iterator(folder)) {
+            if (!names.contains(entry.path().filename().string()))
+                others.push_back(entry.path().filename().string());
+        }
+        return others;
+    }
+
+    static void makeReadOnly(const fs::path& path)
+    {
+        fs::permissions(path, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                        fs::perm_options::remove);
+    }
+};
+
+// Runs body in a child process and returns its exit code; the child never returns into the test.
+int inChild(const std::function<int()>& body)
+{
+    const pid_t pid = ::fork();
+    if (pid == 0)
+        ::_exit(body());
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// A file of several pages whose first key is rewritten with values of three lengths, so that a
+// rewrite moves everything after it.
+struct KillFixture {
+    std::string base;
+    std::vector<std::string> values{"a", std::string(5000, 'b'), std::string(20000, 'c')};
+    std::set<std::string> whole; // every content a reader may see
+
+    KillFixture()
+    {
+        base = "[S]\r\nk=a\r\n";
+        for (int i = 0; i < 400; ++i)
+            base += "[configuration " + std::to_string(i) + "]\r\nIntOnly=0\r\nVGran=1000\r\nREM=remark\r\n";
+        for (const std::string& value : values)
+            whole.insert(*ini::WithValue(base, "S", "k", value));
+    }
+};
+
+// What a writing process and the test share: how many writes it began and ended, and a word to stop.
+struct WriterState {
+    std::atomic<long> started{0};
+    std::atomic<long> finished{0};
+    std::atomic<bool> stop{false};
+};
+
+// A WriterState in memory that the writing process, once forked, shares with the test.
+class SharedState {
+public:
+    SharedState()
+    {
+        void* memory = ::mmap(nullptr, sizeof(WriterState), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+        if (memory == MAP_FAILED)
+            throw std::runtime_error("no shared memory");
+        m_state = new (memory) WriterState;
+    }
+    ~SharedState() { ::munmap(m_state, sizeof(WriterState)); }
+    SharedState(const SharedState&) = delete;
+    SharedState& operator=(const SharedState&) = delete;
+
+    WriterState& operator*() const { return *m_state; }
+    WriterState* operator->() const { return m_state; }
+    void reset() const { new (m_state) WriterState; }
+
+private:
+    WriterState* m_state;
+};
+
+constexpr int stoppedExit = 3; // the writer's exit code when its rewrite was stopped
+
+// Forks a process that writes the file without pause until told to stop, counting its writes in
+// state. It leads a process group of its own, as a program started from a terminal does.
+pid_t startWriter(const std::string& file, const KillFixture& fixture, const SharedState& state)
+{
+    state.reset();
+    const pid_t writer = ::fork();
+    if (writer == 0) {
+        ::setpgid(0, 0);
+        try {
+            TIniFile ini(file);
+            for (std::size_t n = 0; !state->stop; ++n) {
+                ++state->started;
+                ini.WriteString("S", "k", fixture.values[n % fixture.values.size()]);
+                ++state->finished;
+            }
+        } catch (const EIniFileException& error) {
+            ::_exit(std::string_view(error.what()).ends_with(" stopped") ? stoppedExit : 1);
+        } catch (...) {
+            ::_exit(1);
+        }
+        ::_exit(0);
+    }
+    ::setpgid(writer, writer); // also here, so that the group exists before the first kill
+    return writer;
+}
+
+struct KillCounts {
+    int landed = 0; // kills that came while a write was under way
+    int torn = 0;
+    int leftovers = 0;
+};
+
+// Counts what a kill left: a file that is none of the whole contents, and files beside it.
+void countAfterKill(KillCounts& counts, const std::string& file, const std::string& folder, const KillFixture& fixture)
+{
+    std::string bytes;
+    safefile::Read(file, bytes); // waits for a rewrite that goes on after its writer's death
+    counts.torn += fixture.whole.contains(bytes) ? 0 : 1;
+    counts.leftovers += static_cast<int>(std::distance(fs::directory_iterator(folder), fs::directory_iterator())) - 1;
+}
+
+// Kills a writer's whole process group at a random moment, again and again, as Ctrl+C (SIGINT), a
+// closed terminal (SIGHUP) and a logout or the out-of-memory killer (SIGKILL) would.
+KillCounts killGroupWhileWriting(const std::string& file, const std::string& folder, const KillFixture& fixture,
+                                 int kills)
+{
+    std::mt19937 random(12345);
+    const SharedState state;
+    KillCounts counts;
+    const int signals[] = {SIGINT, SIGHUP, SIGKILL};
+    for (int i = 0; i < kills; ++i) {
+        const pid_t writer = startWriter(file, fixture, state);
+        ::usleep(std::uniform_int_distribution<useconds_t>(500, 6000)(random));
+        ::kill(-writer, signals[i % 3]);
+        ::waitpid(writer, nullptr, 0);
+        counts.landed += state->started != state->finished ? 1 : 0;
+        countAfterKill(counts, file, folder, fixture);
+    }
+    return counts;
+}
+
+// The children of a process, from the kernel's list.
+std::vector<pid_t> childrenOf(pid_t pid)
+{
+    std::ifstream list("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
+    std::vector<pid_t> children;
+    for (pid_t child = 0; list >> child;)
+        children.push_back(child);
+    return children;
+}
+
+// Kills the process that rewrites the file in place, and it alone, as the out-of-memory killer
+// might: its writer lives on and must put the old bytes back.
+KillCounts killRewriterWhileWriting(const std::string& file, const std::string& folder, const KillFixture& fixture,
+                                    int kills)
+{
+    std::mt19937 random(54321);
+    const SharedState state;
+    KillCounts counts;
+    for (int i = 0; i < kills; ++i) {
+        const pid_t writer = startWriter(file, fixture, state);
+        ::usleep(std::uniform_int_distribution<useconds_t>(500, 3000)(random));
+        for (int look = 0; look < 100000; ++look) {
+            const std::vector<pid_t> children = childrenOf(writer);
+            if (!children.empty()) {
+                // Not at once: the rewrite should be under way when the kill comes.
+                const auto delay = std::chrono::microseconds(std::uniform_int_distribution<int>(0, 600)(random));
+                for (const auto until = std::chrono::steady_clock::now() + delay; std::chrono::steady_clock::now() < until;) {
+                }
+                ::kill(children.front(), SIGKILL);
+                break;
+            }
+        }
+        // A writer whose rewrite was stopped reports it and ends; one whose rewrite had finished
+        // before the kill goes on writing until told to stop.
+        int status = 0;
+        pid_t ended = 0;
+        for (int wait = 0; wait < 200 && ended == 0; ++wait) {
+            ended = ::waitpid(writer, &status, WNOHANG);
+            if (ended == 0)
+                ::usleep(500);
+        }
+        if (ended == 0) {
+            state->stop = true;
+            ::waitpid(writer, &status, 0);
+        }
+        counts.landed += WIFEXITED(status) && WEXITSTATUS(status) == stoppedExit ? 1 : 0;
+        countAfterKill(counts, file, folder, fixture);
+    }
+    return counts;
+}
+
+void printCounts(const char* what, const KillCounts& counts, int kills)
+{
+    std::cout << what << ": " << counts.landed << " of " << kills << " kills landed mid-write, " << counts.torn
+              << " torn, " << counts.leftovers << " leftovers\n";
+}
+
+TEST_F(SafeFile, AKilledWriterNeverLeavesATornFileOrATemporaryOne)
+{
+    const KillFixture fixture;
+    constexpr int kills = 90;
+    for (const bool inPlace : {false, true}) {
+        const fs::path sub = folder / (inPlace ? "in-place" : "new-file");
+        fs::create_directory(sub);
+        const std::string file = (sub / "test.ini").string();
+        put(file, fixture.base);
+        if (inPlace)
+            makeReadOnly(sub); // a folder that takes no new file: the file is rewritten where it stands
+        const KillCounts counts = killGroupWhileWriting(file, sub.string(), fixture, kills);
+        printCounts(inPlace ? "in place, the process group" : "new file, the process group", counts, kills);
+        EXPECT_EQ(counts.torn, 0);
+        // A loop whose kills all came between writes would prove nothing.
+        EXPECT_GE(counts.landed, kills / 2);
+        // What a writer killed between naming its new file and the rename left goes at the next write.
+        TIniFile(file).WriteString("S", "k", "done");
+        EXPECT_EQ(std::distance(fs::directory_iterator(sub), fs::directory_iterator()), 1);
+        EXPECT_EQ(TIniFile(file).ReadString("S", "k", ""), "done");
+    }
+}
+
+TEST_F(SafeFile, ARewriteWhoseProcessIsKilledAloneIsPutBack)
+{
+    const KillFixture fixture;
+    constexpr int kills = 60;
+    const std::string file = path("test.ini");
+    put(file, fixture.base);
+    makeReadOnly(folder);
+    const KillCounts counts = killRewriterWhileWriting(file, folder.string(), fixture, kills);
+    printCounts("in place, the rewriting process alone", counts, kills);
+    EXPECT_EQ(counts.torn, 0);
+    EXPECT_EQ(counts.leftovers, 0);
+    EXPECT_GE(counts.landed, kills / 4);
+}
+
+TEST_F(SafeFile, ARewriteReportsWhateverTheProgramDoesWithItsChildren)
+{
+    const std::string file = path("test.ini");
+    put(file, "[S]\nk=1\n");
+    makeReadOnly(folder); // in place, through the child
+    const auto reapEveryChild = [](int) {
+        const int saved = errno;
+        while (::waitpid(-1, nullptr, WNOHANG) > 0) {
+        }
+        errno = saved;
+    };
+    for (const bool ignore : {true, false}) {
+        const int result = inChild([&] {
+            struct sigaction action {};
+            action.sa_handler = ignore ? SIG_IGN : +reapEveryChild;
+            action.sa_flags = SA_RESTART;
+            ::sigaction(SIGCHLD, &action, nullptr);
+            try {
+                TIniFile(file).WriteString("S", "k", ignore ? "2" : "3");
+                return 0;
+            } catch (const std::exception& error) {
+                std::cerr << error.what() << "\n";
+                return 1;
+            }
+        });
+        EXPECT_EQ(result, 0) << (ignore ? "SIGCHLD ignored" : "every child reaped by a handler");
+        EXPECT_EQ(get(file), ignore ? "[S]\nk=2\n" : "[S]\nk=3\n");
+    }
+}
+
+TEST_F(SafeFile, AFileMountedOnItsOwnIsWrittenInPlace)
+{
+    const std::string real = path("real.ini");
+    const std::string mounted = path("mounted.ini");
+    put(real, "[S]\nk=1\n");
+    put(mounted, "");
+    constexpr int cannot = 77;
+    const int result = inChild([&] {
+        // A mount namespace of the child's own, so that nothing is mounted for anyone else.
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount(real.c_str(), mounted.c_str(), nullptr, MS_BIND, nullptr) != 0) {
+            std::cout << "no private mount namespace: " << std::strerror(errno) << "\n";
+            return cannot;
+        }
+        try {
+            TIniFile(mounted).WriteString("S", "k", "2");
+            return TIniFile(mounted).ReadString("S", "k", "") == "2" ? 0 : 2;
+        } catch (const std::exception& error) {
+            std::cerr << error.what() << "\n";
+            return 1;
+        }
+    });
+    if (result == cannot)
+        GTEST_SKIP() << "this machine lets the test make no mount namespace of its own";
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(get(real), "[S]\nk=2\n");
+}
+
+TEST_F(SafeFile, LeftoversOfADeadWriterGoAtTheNextWrite)
+{
+    const std::string file = path("test.ini");
+    put(file, "[S]\nk=1\n");
+    const std::string leftover = safefile::TemporaryName(file);
+    put(leftover, "[S]\nk=half");
+    put(path("other.tmp"), "");
+    TIniFile(file).WriteString("S", "k", "2");
+    EXPECT_FALSE(fs::exists(leftover));
+    EXPECT_TRUE(fs::exists(path("other.tmp")));
+    // The name stays short whatever the file's: a name at the length limit can be written.
+    const std::string longName = path(std::string(250, 'n') + ".ini");
+    EXPECT_LE(fs::path(safefile::TemporaryName(longName)).filename().string().size(), 32u);
+    TIniFile(longName).WriteString("S", "k", "1");
+    TIniFile(longName).WriteString("S", "k", "2");
+    EXPECT_EQ(get(longName), "[S]\r\nk=2\r\n");
+}
+
+TEST_F(SafeFile, TwoWritingProcessesKeepEveryValue)
+{
+    const std::string file = path("test.ini");
+    constexpr int each = 500;
+    const auto writeKeys = [&](char who) {
+        return [&file, who] {
+            try {
+                TIniFile ini(file);
+                for (int i = 0; i < each; ++i)
+                    ini.WriteString("S", who + std::to_string(i), std::to_string(i));
+                return 0;
+            } catch (const std::exception& error) {
+                std::cerr << error.what() << "\n";
+                return 1;
+            }
+        };
+    };
+    const pid_t first = ::fork();
+    if (first == 0)
+        ::_exit(writeKeys('a')());
+    EXPECT_EQ(inChild(writeKeys('b')), 0);
+    ::waitpid(first, nullptr, 0);
+
+    int kept = 0;
+    const TIniFile ini(file);
+    for (const char who : {'a', 'b'}) {
+        for (int i = 0; i < each; ++i)
+            kept += ini.ReadString("S", who + std::to_string(i), "") == std::to_string(i) ? 1 : 0;
+    }
+    std::cout << kept << " of " << 2 * each << " values kept\n";
+    EXPECT_EQ(kept, 2 * each);
+}
+
+void putFile(const fs::path& file, const std::string& bytes)
+{
+    std::ofstream(file, std::ios::binary) << bytes;
+}
+
+struct FailureCase {
+    std::string name;
+    std::function<fs::path(const fs::path& folder)> setUp; // returns the file to write
+    std::string reason;
+};
+
+class Failures : public SafeFile, public testing::WithParamInterface<FailureCase> {};
+
+// Runs the call with a file-size limit of one kibibyte, as a full disk would stop it.
+template <typename Call>
+void withSizeLimit(Call call)
+{
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit previous {};
+    ::getrlimit(RLIMIT_FSIZE, &previous);
+    rlimit small = previous;
+    small.rlim_cur = 1024;
+    ::setrlimit(RLIMIT_FSIZE, &small);
+    call();
+    ::setrlimit(RLIMIT_FSIZE, &previous);
+    std::signal(SIGXFSZ, previousHandler);
+}
+
+TEST_P(Failures, RefuseWithTheReasonAndLeaveEverythingAsItWas)
+{
+    const FailureCase& c = GetParam();
+    const std::string file = c.setUp(folder).string();
+    std::error_code ignored;
+    const auto isFile = [&] { return fs::is_regular_file(file, ignored); };
+    const bool existed = fs::exists(fs::symlink_status(file));
+    const std::string before = isFile() ? get(file) : "";
+    const auto listing = [&] {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::recursive_directory_iterator(folder))
+            names.push_back(entry.path().string());
+        return names;
+    };
+    const auto namesBefore = listing();
+    const std::string big(2000, 'x'); // beyond the size limit of that case
+    const auto write = [&] {
+        EXPECT_THROW_MSG(TIniFile(file).WriteString("S", "k", big), EIniFileException,
+                         "Unable to write to " + file + ": " + c.reason);
+    };
+    if (c.name.starts_with("SizeLimit"))
+        withSizeLimit(write);
+    else
+        write();
+    EXPECT_EQ(fs::exists(fs::symlink_status(file)), existed);
+    if (isFile())
+        EXPECT_EQ(get(file), before);
+    EXPECT_EQ(listing(), namesBefore); // nothing left beside it either
+    EXPECT_EQ(TIniFile(file).ReadString("S", "k", "default"), isFile() ? "1" : "default");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, Failures,
+    testing::Values(
+        FailureCase{"ReadOnlyFile",
+                    [](const fs::path& folder) {
+                        putFile(folder / "t.ini", "[S]\nk=1\n");
+                        fs::permissions(folder / "t.ini", fs::perms::owner_read);
+                        return folder / "t.ini";
+                    },
+                    "permission denied"},
+        FailureCase{"NewFileInReadOnlyFolder",
+                    [](const fs::path& folder) {
+                        fs::create_directory(folder / "locked");
+                        fs::permissions(folder / "locked", fs::perms::owner_read | fs::perms::owner_exec);
+                        return folder / "locked" / "t.ini";
+                    },
+                    "permission denied"},
+        FailureCase{"MissingFolder", [](const fs::path& folder) { return folder / "missing" / "t.ini"; },
+                    "no such file or directory"},
+        FailureCase{"SizeLimitNewFile",
+                    [](const fs::path& folder) {
+                        putFile(folder / "t.ini", "[S]\nk=1\n");
+                        return folder / "t.ini";
+                    },
+                    "file too large"},
+        FailureCase{"SizeLimitInPlace",
+                    [](const fs::path& folder) {
+                        fs::create_directory(folder / "locked");
+                        putFile(folder / "locked" / "t.ini", "[S]\nk=1\n");
+                        fs::permissions(folder / "locked", fs::perms::owner_read | fs::perms::owner_exec);
+                        return folder / "locked" / "t.ini";
+                    },
+                    "file too large"},
+        FailureCase{"Fifo",
+                    [](const fs::path& folder) {
+                        ::mkfifo((folder / "t.ini").c_str(), 0600);
+                        return folder / "t.ini";
+                    },
+                    "not a regular file"},
+        FailureCase{"FolderInTheFilesPlace",
+                    [](const fs::path& folder) {
+                        fs::create_directory(folder / "t.ini");
+                        return folder / "t.ini";
+                    },
+                    "not a regular file"},
+        FailureCase{"LinkToADevice",
+                    [](const fs::path& folder) {
+                        fs::create_symlink("/dev/zero", folder / "t.ini");
+                        return folder / "t.ini";
+                    },
+                    "not a regular file"},
+        FailureCase{"LinkLoop",
+                    [](const fs::path& folder) {
+                        fs::create_symlink(folder / "b.ini", folder / "a.ini");
+                        fs::create_symlink(folder / "a.ini", folder / "b.ini");
+                        return folder / "a.ini";
+                    },
+                    "too many levels of symbolic links"}),
+    [](const testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
+
+TEST_F(SafeFile, OddButWritableFilesStayWhatTheyAre)
+{
+    // A hard-linked file stays one file under both names.
+    put(path("t.ini"), "[S]\nk=1\n");
+    fs::create_hard_link(path("t.ini"), path("second.ini"));
+    TIniFile(path("t.ini")).WriteString("S", "k", "2");
+    EXPECT_EQ(get(path("second.ini")), "[S]\nk=2\n");
+    EXPECT_EQ(fs::hard_link_count(path("t.ini")), 2u);
+
+    // A link that points nowhere creates the file it points to.
+    fs::create_directory(folder / "real");
+    fs::create_symlink("real/new.ini", folder / "dangling.ini");
+    TIniFile(path("dangling.ini")).WriteString("S", "k", "1");
+    EXPECT_TRUE(fs::is_symlink(folder / "dangling.ini"));
+    EXPECT_EQ(get(path("real/new.ini")), "[S]\r\nk=1\r\n");
+
+}
+
+TEST_F(SafeFile, ExtendedAttributesComeAlong)
+{
+#ifdef DIGBOX_PORTABLE_POSIX
+    GTEST_SKIP() << "the portable POSIX path copies no extended attributes: POSIX has no call for them";
+#endif
+    // Extended attributes, and the access list among them, come along to the new file.
+    put(path("acl.ini"), "[S]\nk=1\n");
+    const std::string comment = "kept";
+    ASSERT_EQ(::setxattr(path("acl.ini").c_str(), "user.comment", comment.data(), comment.size(), 0), 0);
+    // Version 2, then tag, permissions, id: owner rw, user 4242 r, group r, mask r, others none.
+    const std::uint32_t none = 0xFFFFFFFF;
+    struct Entry {
+        std::uint16_t tag, perm;
+        std::uint32_t id;
+    };
+    const Entry entries[] = {{0x01, 6, none}, {0x02, 4, 4242}, {0x04, 4, none}, {0x10, 4, none}, {0x20, 0, none}};
+    std::string acl(4, '\0');
+    acl[0] = 2;
+    acl.append(reinterpret_cast<const char*>(entries), sizeof entries);
+    ASSERT_EQ(::setxattr(path("acl.ini").c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0), 0);
+    const auto modeBefore = fs::status(path("acl.ini")).permissions();
+    TIniFile(path("acl.ini")).WriteString("S", "k", "2");
+    EXPECT_EQ(get(path("acl.ini")), "[S]\nk=2\n");
+    std::string read(64, '\0');
+    read.resize(static_cast<std::size_t>(::getxattr(path("acl.ini").c_str(), "user.comment", read.data(), read.size())));
+    EXPECT_EQ(read, comment);
+    read.assign(64, '\0');
+    read.resize(static_cast<std::size_t>(
+        ::getxattr(path("acl.ini").c_str(), "system.posix_acl_access", read.data(), read.size())));
+    EXPECT_EQ(read, acl);
+    EXPECT_EQ(fs::status(path("acl.ini")).permissions(), modeBefore);
+}
+
+TEST_F(SafeFile, Utf16FileStaysUtf16)
+{
+    const std::string file = path("unicode.ini");
+    put(file, "\xFF\xFE[\0S\0]\0\r\0\n\0k\0=\0\x31\0\r\0\n\0"s);
+    EXPECT_EQ(TIniFile(file).ReadString("S", "k", ""), "1");
+    TIniFile(file).WriteString("S", "k", "я");
+    TIniFile(file).WriteString("S", "j", "2");
+    EXPECT_EQ(get(file), "\xFF\xFE[\0S\0]\0\r\0\n\0k\0=\0\x4F\x04\r\0\n\0j\0=\0\x32\0\r\0\n\0"s);
+}
+
+// The permissions of other users: only the superuser can act as them, so these need it.
+class OtherUsers : public SafeFile {
+protected:
+    static constexpr uid_t user = 54321;   // the writer
+    static constexpr uid_t owner = 54322;  // another user, who owns the shared file
+    static constexpr gid_t shared = 54323; // their shared group, of which the writer is a member
+
+    void SetUp() override
+    {
+        SafeFile::SetUp();
+        if (::geteuid() != 0)
+            GTEST_SKIP() << "acting as other users needs the superuser";
+        fs::permissions(folder, fs::perms::all); // anyone may create and replace files here
+    }
+
+    // Runs body as the writer, a member of the shared group.
+    static int asUser(const std::function<int()>& body)
+    {
+        return inChild([&] {
+            const gid_t groups[] = {shared};
+            if (::setgroups(1, groups) != 0 || ::setgid(user) != 0 || ::setuid(user) != 0)
+                return 99;
+            return body();
+        });
+    }
+
+    static int writes(const std::string& file)
+    {
+        try {
+            TIniFile(file).WriteString("S", "k", "2");
+            return 0;
+        } catch (const EIniFileException& error) {
+            return std::string(error.what()).ends_with(": permission denied") ? 1 : 2;
+        }
+    }
+};
+
+TEST_F(OtherUsers, AFileTheUserMayNotWriteIsRefusedEvenInAFolderTheyMay)
+{
+    const std::string file = path("t.ini");
+    put(file, "[S]\nk=1\n");
+    fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                              fs::perms::others_read);
+    EXPECT_EQ(asUser([&] { return writes(file); }), 1);
+    EXPECT_EQ(get(file), "[S]\nk=1\n");
+    struct stat st {};
+    ::stat(file.c_str(), &st);
+    EXPECT_EQ(st.st_uid, 0u);
+}
+
+TEST_F(OtherUsers, AGroupMemberKeepsTheOwnerGroupAndMode)
+{
+    const std::string file = path("t.ini");
+    put(file, "[S]\nk=1\n");
+    ASSERT_EQ(::chown(file.c_str(), owner, shared), 0);
+    ASSERT_EQ(::chmod(file.c_str(), 0660), 0);
+    EXPECT_EQ(asUser([&] { return writes(file); }), 0);
+    EXPECT_EQ(get(file), "[S]\nk=2\n");
+    struct stat st {};
+    ::stat(file.c_str(), &st);
+    EXPECT_EQ(st.st_uid, owner);
+    EXPECT_EQ(st.st_gid, shared);
+    EXPECT_EQ(st.st_mode & 07777, 0660u);
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+}
+
+TEST_F(OtherUsers, AFolderTheUserMayNotListStillTakesAWrite)
+{
+    // Write and search, but no read: the folder cannot be opened, so it is neither locked nor
+    // flushed, and the write goes on without.
+    fs::permissions(folder, fs::perms::owner_all | fs::perms::group_write | fs::perms::group_exec |
+                                fs::perms::others_write | fs::perms::others_exec);
+    const std::string file = path("t.ini");
+    EXPECT_EQ(asUser([&] { return writes(file); }), 0);
+    EXPECT_EQ(asUser([&] { return writes(file); }), 0); // and over the file it made
+    EXPECT_EQ(get(file), "[S]\r\nk=2\r\n");
+}
+
+// Another user who opens everything that appears in a folder, until stopped or for 60 seconds at
+// most. Stopped when it goes, whatever the test did meanwhile, a failed check or an exception.
+class Spy {
+public:
+    Spy(const fs::path& folder, uid_t user)
+        : m_state()
+    {
+        m_pid = ::fork();
+        if (m_pid != 0)
+            return;
+        if (::setgid(user) != 0 || ::setuid(user) != 0)
+            ::_exit(99);
+        int opened = 0;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        for (int rounds = 0; !m_state->stop || rounds == 0; ++rounds) {
+            if (std::chrono::steady_clock::now() > end)
+                ::_exit(98);
+            std::error_code error;
+            for (auto entry = fs::directory_iterator(folder, error); !error && entry != fs::directory_iterator();
+                 entry.increment(error)) {
+                const int fd = ::open(entry->path().c_str(), O_RDONLY | O_NONBLOCK);
+                if (fd >= 0) {
+                    ++opened;
+                    ::close(fd);
+                }
+            }
+        }
+        ::_exit(opened > 0 ? 1 : 0);
+    }
+    ~Spy() { stop(); }
+    Spy(const Spy&) = delete;
+    Spy& operator=(const Spy&) = delete;
+
+    // Stops the spy and returns its exit code: 0 when it opened nothing.
+    int stop()
+    {
+        if (m_pid <= 0)
+            return -1;
+        m_state->stop = true;
+        int status = 0;
+        ::waitpid(std::exchange(m_pid, 0), &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+
+private:
+    SharedState m_state;
+    pid_t m_pid = 0;
+};
+
+TEST_F(OtherUsers, NoOneElseCanReadAPrivateFileWhileItIsWritten)
+{
+    const std::string file = path("t.ini");
+    put(file, "[S]\nk=0\n" + std::string(100000, ';') + "\n");
+    ::chmod(file.c_str(), 0600);
+    Spy spy(folder, user);
+    for (int i = 1; i <= 50; ++i)
+        TIniFile(file).WriteString("S", "k", std::to_string(i));
+    EXPECT_EQ(spy.stop(), 0);
+    EXPECT_EQ(fs::status(file).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+}
+
+} // namespace
+
+#else
+
+#include <gtest/gtest.h>
+
+TEST(PosixMechanics, HaveNoCounterpartOnWindows)
+{
+    GTEST_SKIP() << "POSIX only: users, groups and modes, extended attributes, flock, fork and the kill "
+                    "loops; Windows' own mechanics are tested in SafeFile_windows_test.cpp";
+}
+
+#endif

@@ -1,0 +1,174 @@
+// SPDX-License-Identifier: MIT
+// The safe writes' Windows mechanics: the read-only attribute, attributes and access list kept
+// across a write, writers in two processes, and a reader that holds the file open meanwhile.
+#include <Digbox/inifile/IniFiles.h>
+
+#include <Digbox/runtime/errors.h>
+
+#include "fixture.h"
+
+#include <iostream>
+#include <string>
+
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include <aclapi.h>
+#include <sddl.h>
+
+using namespace Digbox;
+
+namespace {
+
+std::wstring wide(const std::string& text)
+{
+    return std::wstring(text.begin(), text.end()); // the test's paths are ASCII
+}
+
+// The file's access list in the security descriptor language ("D:P(A;;FA;;;WD)").
+std::wstring accessListOf(const std::string& file)
+{
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    PACL acl = nullptr;
+    if (::GetNamedSecurityInfoW(wide(file).c_str(), SE_FILE_OBJECT, DACL_SECURITY_INFORMATION, nullptr, nullptr,
+                                &acl, nullptr, &descriptor) != ERROR_SUCCESS)
+        return L"(unreadable)";
+    wchar_t* text = nullptr;
+    std::wstring result;
+    if (::ConvertSecurityDescriptorToStringSecurityDescriptorW(descriptor, SDDL_REVISION_1, DACL_SECURITY_INFORMATION,
+                                                               &text, nullptr)) {
+        result = text;
+        ::LocalFree(text);
+    }
+    ::LocalFree(descriptor);
+    return result;
+}
+
+bool setAccessList(const std::string& file, const wchar_t* sddl)
+{
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl, SDDL_REVISION_1, &descriptor, nullptr))
+        return false;
+    const bool set = ::SetFileSecurityW(wide(file).c_str(), DACL_SECURITY_INFORMATION, descriptor) != 0;
+    ::LocalFree(descriptor);
+    return set;
+}
+
+// This test program, started again as a writer of count keys named prefix0, prefix1, ...
+HANDLE startWriter(const std::string& file, const std::string& prefix, int count)
+{
+    wchar_t self[MAX_PATH];
+    ::GetModuleFileNameW(nullptr, self, MAX_PATH);
+    std::wstring command = L"\"" + std::wstring(self) + L"\" --writer \"" + wide(file) + L"\" " + wide(prefix) +
+                           L" " + std::to_wstring(count);
+    STARTUPINFOW startup {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process {};
+    if (!::CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+        return nullptr;
+    ::CloseHandle(process.hThread);
+    return process.hProcess;
+}
+
+class WindowsFile : public TempFolder {};
+
+TEST_F(WindowsFile, TheReadOnlyAttributeRefusesEveryWriteButTheValueItHolds)
+{
+    const std::string file = path("t.ini");
+    put(file, "[S]\r\nk=1\r\n");
+    ASSERT_TRUE(::SetFileAttributesW(wide(file).c_str(), FILE_ATTRIBUTE_READONLY));
+    try {
+        TIniFile(file).WriteString("S", "k", "2");
+        ADD_FAILURE() << "a read-only file was written";
+    } catch (const EIniFileException& error) {
+        // The system's own English words: "access is denied" on Windows, "access denied" in Wine.
+        const std::string message = error.what();
+        EXPECT_EQ(message.rfind("Unable to write to " + file + ": access", 0), 0u) << message;
+    }
+    TIniFile(file).WriteString("S", "k", "1"); // the value it holds: nothing to write
+    EXPECT_EQ(get(file), "[S]\r\nk=1\r\n");
+    EXPECT_TRUE(::GetFileAttributesW(wide(file).c_str()) & FILE_ATTRIBUTE_READONLY);
+    ::SetFileAttributesW(wide(file).c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+TEST_F(WindowsFile, AttributesAndAccessListStayAcrossAWrite)
+{
+    const std::string file = path("t.ini");
+    put(file, "[S]\r\nk=1\r\n");
+    ASSERT_TRUE(::SetFileAttributesW(wide(file).c_str(), FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE));
+    // Everyone may do anything, the machine's users may read; nothing inherited.
+    ASSERT_TRUE(setAccessList(file, L"D:P(A;;FA;;;WD)(A;;FR;;;BU)"));
+    const std::wstring accessList = accessListOf(file);
+    TIniFile(file).WriteString("S", "k", "2");
+    EXPECT_EQ(get(file), "[S]\r\nk=2\r\n");
+    EXPECT_EQ(::GetFileAttributesW(wide(file).c_str()) & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE),
+              static_cast<DWORD>(FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_ARCHIVE));
+    EXPECT_EQ(accessListOf(file), accessList);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()), 1);
+}
+
+TEST_F(WindowsFile, TwoWritingProcessesKeepEveryValue)
+{
+    constexpr int count = 500;
+    const std::string file = path("t.ini");
+    const HANDLE writers[] = {startWriter(file, "a", count), startWriter(file, "b", count)};
+    ASSERT_NE(writers[0], nullptr);
+    ASSERT_NE(writers[1], nullptr);
+    ASSERT_EQ(::WaitForMultipleObjects(2, writers, TRUE, 600000), WAIT_OBJECT_0);
+    for (const HANDLE writer : writers) {
+        DWORD exitCode = 1;
+        ::GetExitCodeProcess(writer, &exitCode);
+        EXPECT_EQ(exitCode, 0u);
+        ::CloseHandle(writer);
+    }
+    int kept = 0;
+    const TIniFile ini(file);
+    for (const char* prefix : {"a", "b"}) {
+        for (int i = 0; i < count; ++i)
+            kept += ini.ReadString("S", prefix + std::to_string(i), "") == std::to_string(i) ? 1 : 0;
+    }
+    std::cout << kept << " of " << 2 * count << " values kept\n";
+    EXPECT_EQ(kept, 2 * count);
+}
+
+TEST_F(WindowsFile, AReaderHoldingTheFileOpenNeitherStopsAWriteNorSeesItHalfDone)
+{
+    const std::string file = path("t.ini");
+    const std::string old = "[S]\r\nk=1\r\n";
+    put(file, old);
+    // Opened as readers that let others replace the file open it (our own among them).
+    const HANDLE reader = ::CreateFileW(wide(file).c_str(), GENERIC_READ,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                        FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(reader, INVALID_HANDLE_VALUE);
+    TIniFile(file).WriteString("S", "k", "2");
+    std::string seen(64, '\0');
+    DWORD got = 0;
+    ASSERT_TRUE(::ReadFile(reader, seen.data(), static_cast<DWORD>(seen.size()), &got, nullptr));
+    seen.resize(got);
+    ::CloseHandle(reader);
+    EXPECT_EQ(seen, old); // the file it opened, whole
+    EXPECT_EQ(TIniFile(file).ReadString("S", "k", ""), "2");
+}
+
+} // namespace
+
+// Started with "--writer <file> <prefix> <count>", the program is one of the writers above.
+int main(int argc, char** argv)
+{
+    if (argc == 5 && std::string(argv[1]) == "--writer") {
+        try {
+            TIniFile ini(argv[2]);
+            for (int i = 0; i < std::stoi(argv[4]); ++i)
+                ini.WriteString("S", argv[3] + std::to_string(i), std::to_string(i));
+            return 0;
+        } catch (const std::exception& e) {
+            std::cerr << e.what() << "\n";
+            return 1;
+        }
+    }
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
