@@ -9,6 +9,7 @@
 
 #include <iostream>
 #include <string>
+#include <vector>
 
 #ifndef NOMINMAX
 #define NOMINMAX
@@ -151,6 +152,42 @@ TEST_F(WindowsFile, AReaderHoldingTheFileOpenNeitherStopsAWriteNorSeesItHalfDone
     ::CloseHandle(reader);
     EXPECT_EQ(seen, old); // the file it opened, whole
     EXPECT_EQ(TIniFile(file).ReadString("S", "k", ""), "2");
+}
+
+// A name in UTF-8 is the same name in UTF-16 to Windows, and a path past the old limit of 260
+// characters is written and read like any other.
+TEST_F(WindowsFile, NamesAreUnicodeAndPathsMayBeLong)
+{
+    // "Настройки.ini" in UTF-8, joined by hand: std::filesystem would take its bytes for the
+    // ANSI code page's.
+    const std::string russian =
+        folder.string() + "\\\xD0\x9D\xD0\xB0\xD1\x81\xD1\x82\xD1\x80\xD0\xBE\xD0\xB9\xD0\xBA\xD0\xB8.ini";
+    TIniFile(russian).WriteString("S", "k", "1");
+    WIN32_FIND_DATAW found {};
+    const HANDLE search = ::FindFirstFileW((wide(folder.string()) + L"\\*.ini").c_str(), &found);
+    ASSERT_NE(search, INVALID_HANDLE_VALUE);
+    ::FindClose(search);
+    EXPECT_EQ(std::wstring(found.cFileName), L"\u041D\u0430\u0441\u0442\u0440\u043E\u0439\u043A\u0438.ini");
+    EXPECT_EQ(TIniFile(russian).ReadString("S", "k", ""), "1");
+
+    std::vector<std::wstring> levels{L"\\\\?\\" + wide(folder.string())};
+    std::string longPath = folder.string();
+    for (int level = 0; level < 6; ++level) {
+        const std::string part(60, static_cast<char>('a' + level));
+        levels.push_back(levels.back() + L"\\" + wide(part));
+        longPath += "\\" + part;
+        ASSERT_TRUE(::CreateDirectoryW(levels.back().c_str(), nullptr));
+    }
+    longPath += "\\deep.ini";
+    ASSERT_GT(longPath.size(), 300u);
+    TIniFile(longPath).WriteString("S", "k", "2");
+    TIniFile(longPath).WriteString("S", "k", "3"); // replaced, not only created
+    EXPECT_EQ(TIniFile(longPath).ReadString("S", "k", ""), "3");
+    EXPECT_EQ(TIniFile(longPath).ReadSections(), std::vector<std::string>{"S"});
+    // Cleared here: the fixture's clean-up goes through std::filesystem, which stops at 260.
+    EXPECT_TRUE(::DeleteFileW((levels.back() + L"\\deep.ini").c_str()));
+    for (std::size_t level = levels.size() - 1; level > 0; --level)
+        EXPECT_TRUE(::RemoveDirectoryW(levels[level].c_str()));
 }
 
 } // namespace
