@@ -2,6 +2,10 @@
 // What the safe reads and writes share on every system; the rest lives in one file for each.
 #include "inifile/SafeFile.h"
 
+#include <cstdint>
+#include <cstdio>
+#include <random>
+
 namespace Digbox {
 
 namespace safefile {
@@ -29,6 +33,26 @@ ReadBuffer::~ReadBuffer()
     threadBufferInUse = false;
     if (threadBuffer.capacity() > keptBufferSize)
         std::string().swap(threadBuffer);
+}
+
+std::string TemporaryPrefix(std::string_view name)
+{
+    std::uint64_t hash = 14695981039346656037ull; // FNV-1a
+    for (const char c : name) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 1099511628211ull;
+    }
+    char text[24];
+    std::snprintf(text, sizeof text, ".%016llx-", static_cast<unsigned long long>(hash));
+    return text;
+}
+
+std::string TemporaryFileName(std::string_view name)
+{
+    static thread_local std::mt19937 random(std::random_device{}());
+    char number[16];
+    std::snprintf(number, sizeof number, "%08x", static_cast<unsigned>(random()));
+    return TemporaryPrefix(name) + number + std::string(TemporarySuffix);
 }
 
 } // namespace safefile

@@ -114,6 +114,15 @@ using Plan = std::function<std::optional<Content>(std::string_view current)>;
 /// limit; and every failure of the system, with its own reason ("no space left on device").
 void Update(const std::string& path, const Plan& plan);
 
+/// The start of every temporary name of a file called name: "." and a hash of the name, then "-",
+/// short whatever the name, so that a file whose name is near the length limit can still be
+/// written, and telling whose the temporary files are.
+std::string TemporaryPrefix(std::string_view name);
+/// The end of every temporary name.
+inline constexpr std::string_view TemporarySuffix = ".tmp";
+/// A temporary name for a file called name: its prefix, a random number and the suffix.
+std::string TemporaryFileName(std::string_view name);
+
 /// The name of a temporary file of the file at path, beside it: "." and a hash of its name, then a
 /// random number and ".tmp", short whatever the file's name. Update removes those of a writer
 /// that died.

@@ -9,11 +9,9 @@
 #include <climits>
 #include <csignal>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
-#include <random>
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -166,34 +164,18 @@ void checkSizeLimit(const std::string& path, std::size_t size)
         fail(path, EFBIG);
 }
 
-// Temporary names are short whatever the file's name, so that a file whose name is near the
-// length limit can still be written, and tell whose they are: "." + a hash of the file's name.
-std::string temporaryPrefix(const std::string& target)
-{
-    std::uint64_t hash = 14695981039346656037ull; // FNV-1a
-    for (const char c : nameOf(target)) {
-        hash ^= static_cast<unsigned char>(c);
-        hash *= 1099511628211ull;
-    }
-    char text[24];
-    std::snprintf(text, sizeof text, ".%016llx-", static_cast<unsigned long long>(hash));
-    return text;
-}
-
-constexpr std::string_view temporarySuffix = ".tmp";
-
 // Removes what a writer that died left of its temporary files. Called with the file locked, so no
 // living writer of it has one.
 void removeLeftovers(const std::string& target)
 {
     const std::string folder = folderOf(target);
-    const std::string prefix = temporaryPrefix(target);
+    const std::string prefix = TemporaryPrefix(nameOf(target));
     DIR* dir = ::opendir(folder.c_str());
     if (dir == nullptr)
         return;
     while (const dirent* entry = ::readdir(dir)) {
         const std::string_view name = entry->d_name;
-        if (name.starts_with(prefix) && name.ends_with(temporarySuffix))
+        if (name.starts_with(prefix) && name.ends_with(TemporarySuffix))
             ::unlinkat(::dirfd(dir), entry->d_name, 0);
     }
     ::closedir(dir);
@@ -522,10 +504,7 @@ void Update(const std::string& path, const Plan& plan)
 
 std::string TemporaryName(const std::string& path)
 {
-    static thread_local std::mt19937 random(std::random_device{}());
-    char number[16];
-    std::snprintf(number, sizeof number, "%08x", static_cast<unsigned>(random()));
-    return folderOf(path) + "/" + temporaryPrefix(path) + number + std::string(temporarySuffix);
+    return folderOf(path) + "/" + TemporaryFileName(nameOf(path));
 }
 
 } // namespace safefile

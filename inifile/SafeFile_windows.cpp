@@ -7,8 +7,6 @@
 #include <Digbox/runtime/errors.h>
 
 #include <cstdint>
-#include <cstdio>
-#include <random>
 
 #ifndef NOMINMAX
 #define NOMINMAX
@@ -223,27 +221,11 @@ bool identityOf(HANDLE file, Identity& identity)
     return true;
 }
 
-// Temporary names are short whatever the file's name, and tell whose they are: "." + a hash of
-// the file's name, as on every system.
-std::string temporaryPrefix(const std::string& target)
-{
-    std::uint64_t hash = 14695981039346656037ull; // FNV-1a
-    for (const char c : nameOf(target)) {
-        hash ^= static_cast<unsigned char>(c);
-        hash *= 1099511628211ull;
-    }
-    char text[24];
-    std::snprintf(text, sizeof text, ".%016llx-", static_cast<unsigned long long>(hash));
-    return text;
-}
-
-constexpr std::string_view temporarySuffix = ".tmp";
-
 // Removes what a writer that died left of its temporary files. Called with the file locked.
 void removeLeftovers(const std::string& target)
 {
-    const std::wstring pattern = widen(folderOf(target) + "\\" + temporaryPrefix(target) + "*" +
-                                       std::string(temporarySuffix));
+    const std::wstring pattern = widen(folderOf(target) + "\\" + TemporaryPrefix(nameOf(target)) + "*" +
+                                       std::string(TemporarySuffix));
     WIN32_FIND_DATAW found {};
     const HANDLE search = ::FindFirstFileW(pattern.c_str(), &found);
     if (search == INVALID_HANDLE_VALUE)
@@ -444,10 +426,7 @@ void Update(const std::string& path, const Plan& plan)
 
 std::string TemporaryName(const std::string& path)
 {
-    static thread_local std::mt19937 random(std::random_device{}());
-    char number[16];
-    std::snprintf(number, sizeof number, "%08x", static_cast<unsigned>(random()));
-    return folderOf(path) + "\\" + temporaryPrefix(path) + number + std::string(temporarySuffix);
+    return folderOf(path) + "\\" + TemporaryFileName(nameOf(path));
 }
 
 } // namespace safefile
