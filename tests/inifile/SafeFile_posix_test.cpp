@@ -177,7 +177,11 @@ KillCounts killGroupWhileWriting(const std::string& file, const std::string& fol
     const int signals[] = {SIGINT, SIGHUP, SIGKILL};
     for (int i = 0; i < kills; ++i) {
         const pid_t writer = startWriter(file, fixture, state);
-        ::usleep(std::uniform_int_distribution<useconds_t>(500, 6000)(random));
+        // A loaded machine can take long to start a process: the kill waits for the first write
+        // to begin (for at most two seconds), so that it falls among the writes, not before them.
+        for (int wait = 0; wait < 20000 && state->started == 0; ++wait)
+            ::usleep(100);
+        ::usleep(std::uniform_int_distribution<useconds_t>(0, 5000)(random));
         ::kill(-writer, signals[i % 3]);
         ::waitpid(writer, nullptr, 0);
         counts.landed += state->started != state->finished ? 1 : 0;
