@@ -5,9 +5,10 @@ set(DIGBOX_TEST_ENVIRONMENT
     LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0
     UBSAN_OPTIONS=print_stacktrace=1)
 if(WIN32)
-    # Under Wine: a Windows of the build's own, quiet, without the .NET and browser add-ons.
+    # Under Wine: a Windows of the build's own, quiet, without the .NET and browser add-ons, and a
+    # UTF-8 locale, without which Wine cannot give a file a name beyond ASCII.
     list(APPEND DIGBOX_TEST_ENVIRONMENT WINEPREFIX=${PROJECT_BINARY_DIR}/wine WINEDEBUG=-all
-         "WINEDLLOVERRIDES=mscoree,mshtml=")
+         "WINEDLLOVERRIDES=mscoree,mshtml=" LC_ALL=C.UTF-8)
 endif()
 # A folder of the machine as the program under test names it: through Wine's drive Z: on Windows.
 function(digbox_test_path variable path)

@@ -6,7 +6,9 @@
 
 #include <Digbox/runtime/errors.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <string>
 
 #ifndef NOMINMAX
 #define NOMINMAX
