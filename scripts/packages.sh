@@ -15,7 +15,7 @@ packages=(
     # the API reference, the manual page and the Debian packages, checked by lintian
     doxygen scdoc dpkg-dev lintian
     # the binary interface: its recorded baseline and the comparison of each build with it
-    abigail-tools
+    abigail-tools xz-utils
     # the checkers of the desktop entry and of the software-centre description
     desktop-file-utils appstream
     # the windows' font: metric-compatible with the classic Windows sans, with Cyrillic
