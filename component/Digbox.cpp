@@ -2,6 +2,7 @@
 #include <Digbox/component/Digbox.h>
 
 #include "component/AccessibleDigbox.h"
+#include "runtime/fieldrules.h"
 #include <Digbox/component/QtColor.h>
 
 #include <Digbox/runtime/errors.h>
@@ -21,32 +22,17 @@ namespace Digbox {
 
 namespace {
 
-bool isAsciiDigit(unsigned char c)
-{
-    return c >= '0' && c <= '9';
-}
-
-bool isLetter(unsigned char c)
-{
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c >= 192;
-}
-
 const Variant resetValue{std::uint8_t{0}};
 
-// The float text of a number the field writes. Fifteen digits rounded away from zero would put the
-// largest doubles past the largest double, and the field would then read its own text as too large
-// and repair it to "0": those are written rounded toward zero instead.
-std::string readableFloatText(double value, char separator)
+rules::Options optionsOf(std::uint8_t flags, char separator)
 {
-    if (std::isfinite(value) && std::fabs(value) > LargestReadableFloat)
-        value = std::copysign(LargestReadableFloat, value);
-    return FloatToStr(value, separator);
+    return {(flags & DigboxFlag::IntOnly) != 0, (flags & DigboxFlag::PositiveOnly) != 0,
+            (flags & DigboxFlag::NotExp) != 0, separator};
 }
 
-// The number of a Variant as value() gives it: NaN for no number.
-double valueOf(const Variant& number) noexcept
+rules::Options optionsOf(const TDigbox& box)
 {
-    return number.isEmpty() ? std::numeric_limits<double>::quiet_NaN() : VarToFloat(number);
+    return {box.IntOnly(), box.PositiveOnly(), box.NotExp(), box.decimalSeparator()};
 }
 
 bool sameValue(double a, double b) noexcept
@@ -68,37 +54,12 @@ bool assign(T& setting, T value)
 
 char FilterKey(char key, std::string_view text, int caret, std::uint8_t flags, char separator)
 {
-    const auto k = static_cast<unsigned char>(key);
-    if (k == 8 || k == 13 || isAsciiDigit(k))
-        return key;
-    if (key == ',' || key == '.') {
-        if ((flags & DigboxFlag::IntOnly) != 0 || text.find(separator) != std::string_view::npos)
-            return 0;
-        return separator;
-    }
-    const auto position = static_cast<std::size_t>(std::clamp<int>(caret, 0, static_cast<int>(text.size())));
-    if (key == '-') {
-        if (position == 0)
-            return (flags & DigboxFlag::PositiveOnly) != 0 ? 0 : '-';
-        return text[position - 1] == 'E' ? '-' : 0;
-    }
-    if (isLetter(k)) {
-        if ((flags & DigboxFlag::NotExp) != 0 || text.find('E') != std::string_view::npos || position == 0)
-            return 0;
-        if (position == 1 && text.front() == '-')
-            return 0;
-        return 'E';
-    }
-    return 0;
+    return rules::filterKey(key, text, caret, optionsOf(flags, separator));
 }
 
 bool InGran(double X, double ALow, double AHigh)
 {
-    if (X < ALow)
-        return false;
-    if (X > AHigh)
-        return false;
-    return true;
+    return rules::inRange(X, ALow, AHigh);
 }
 
 struct TDigbox::Private {
@@ -133,52 +94,29 @@ Variant TDigbox::Numb()
     // overflow of the field's own parse is repaired; every error of a repair's change handling,
     // the owner's handlers included, goes on to the caller.
     if (IntOnly()) {
-        const std::string text = Text();
-        if (text.find('E') != std::string::npos) {
-            const FloatParseResult parsed = TryStrToFloat(text, decimalSeparator());
-            if (parsed.status != FloatParseStatus::Ok)
-                return repair();
-            // ERangeError and EInvalidOp are not ours to repair: they leave the text alone.
-            const std::int32_t rounded = RoundToInt32(parsed.value);
-            if (text.find("E-") != std::string::npos)
-                SetText(IntToStr(rounded));
-        } else if (!TryStrToInt(text)) {
+        const rules::Reading first = rules::readIntegerStep(Text(), decimalSeparator());
+        switch (first.verdict) {
+        case rules::Verdict::Repair:
             return repair();
+        case rules::Verdict::Raise:
+            RoundToInt32(first.number); // ERangeError or EInvalidOp, not ours to repair: the text stays
+            break;
+        case rules::Verdict::Rewrite:
+            SetText(first.text);
+            break;
+        case rules::Verdict::Number:
+            break;
         }
     }
-    if (PositiveOnly() && Text().starts_with('-'))
+    const rules::Reading last = rules::readNumberStep(Text(), optionsOf(*this));
+    if (last.verdict == rules::Verdict::Repair)
         return repair();
-    const FloatParseResult parsed = TryStrToFloat(Text(), decimalSeparator());
-    if (parsed.status != FloatParseStatus::Ok)
-        return repair();
-    return Variant(parsed.value);
+    return Variant(last.number);
 }
 
 Variant TDigbox::currentNumb() const noexcept
 {
-    // The steps of Numb, on a copy of the text.
-    std::string text = Text();
-    if (IntOnly()) {
-        if (text.find('E') != std::string::npos) {
-            const FloatParseResult parsed = TryStrToFloat(text, decimalSeparator());
-            if (parsed.status != FloatParseStatus::Ok)
-                return resetValue;
-            const double rounded = std::nearbyint(parsed.value); // ties to even, as the read rounds
-            if (!(rounded >= std::numeric_limits<std::int32_t>::min() &&
-                  rounded <= std::numeric_limits<std::int32_t>::max()))
-                return {}; // the read raises
-            if (text.find("E-") != std::string::npos)
-                text = IntToStr(static_cast<std::int64_t>(rounded));
-        } else if (!TryStrToInt(text)) {
-            return resetValue;
-        }
-    }
-    if (PositiveOnly() && text.starts_with('-'))
-        return resetValue;
-    const FloatParseResult parsed = TryStrToFloat(text, decimalSeparator());
-    if (parsed.status != FloatParseStatus::Ok)
-        return resetValue;
-    return Variant(parsed.value);
+    return rules::resultOf(rules::read(Text(), optionsOf(*this)));
 }
 
 Variant TDigbox::repair()
@@ -189,12 +127,12 @@ Variant TDigbox::repair()
 
 double TDigbox::value() const noexcept
 {
-    return valueOf(currentNumb());
+    return rules::valueOf(rules::read(Text(), optionsOf(*this)));
 }
 
 void TDigbox::SetNumb(const Variant& value)
 {
-    SetText(IntOnly() ? IntToStr(VarToInt(value)) : readableFloatText(VarToFloat(value), decimalSeparator()));
+    SetText(rules::writeText(value, optionsOf(*this)));
 }
 
 bool TDigbox::NumbInGran(double ALow, double AHigh)
@@ -209,7 +147,7 @@ bool TDigbox::CheckGran()
 
 void TDigbox::KeyPress(char& key)
 {
-    key = FilterKey(key, textAsSingleBytes(), CaretPosition(), d->FFlags, decimalSeparator());
+    key = rules::filterKey(key, textAsSingleBytes(), CaretPosition(), optionsOf(*this));
     TEdit::KeyPress(key);
 }
 
@@ -217,8 +155,7 @@ bool TDigbox::isIntermediate() const
 {
     if (!d->repairOnLeave)
         return false;
-    const QString current = text();
-    return current.isEmpty() || (current == u"-" && !PositiveOnly());
+    return rules::canBecomeNumber(Text(), PositiveOnly());
 }
 
 bool TDigbox::isHalfTyped() const
@@ -428,8 +365,7 @@ void TDigbox::takeLocaleSeparator()
         return;
     // The number stays as it was: its separator becomes the new one, with the change handling of
     // any other write. Started by Qt (a change of locale), an error goes to the exception handler.
-    std::string text = Text();
-    std::replace(text.begin(), text.end(), old, separator);
+    const std::string text = rules::withSeparator(Text(), old, separator);
     runHeld([&] { SetText(text); });
 }
 
@@ -461,44 +397,11 @@ bool TDigbox::Step(int count)
         return false; // a text the field cannot read, such as an integer beyond 32 bits
     }
 
-    double step = d->FIncrement;
-    double low = -std::numeric_limits<double>::infinity();
-    double high = std::numeric_limits<double>::infinity();
-    if (GranControl()) {
-        low = d->FHGran;
-        high = d->FVGran;
-    }
-    if (PositiveOnly())
-        low = std::max(low, 0.0);
-    if (IntOnly()) {
-        step = std::max(1.0, std::nearbyint(step));
-        low = std::ceil(low);
-        high = std::floor(high);
-    }
-    // Inside the bounds a step stops at them; outside, it may only move toward them.
-    double target = value + step * count;
-    if (!std::isfinite(target))
-        return false; // past the largest double there is no number to step to
-    if (count > 0) {
-        if (value >= high)
-            return false;
-        target = std::min(target, high);
-    } else {
-        if (value <= low)
-            return false;
-        target = std::max(target, low);
-    }
-
-    std::string text;
-    try {
-        // Written through the float text, 15 digits: ten steps of 0.1 from 0 give "1".
-        text = IntOnly() ? IntToStr(VarToInt(Variant(target))) : readableFloatText(target, decimalSeparator());
-    } catch (const Exception&) {
-        return false; // no integer of 32 bits holds it
-    }
-    if (text == Text())
+    const rules::StepRange range{GranControl(), d->FHGran, d->FVGran};
+    const std::optional<std::string> text = rules::stepText(value, count, d->FIncrement, range, optionsOf(*this), Text());
+    if (!text)
         return false;
-    SetText(text);
+    SetText(*text);
     return true;
 }
 

@@ -1,0 +1,184 @@
+// SPDX-License-Identifier: MIT
+#include "runtime/fieldrules.h"
+
+#include <Digbox/runtime/errors.h>
+#include <Digbox/runtime/numbertext.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace Digbox::rules {
+
+namespace {
+
+bool isAsciiDigit(unsigned char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+bool isLetter(unsigned char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c >= 192;
+}
+
+constexpr Reading repairing{Verdict::Repair, 0, {}};
+
+} // namespace
+
+char filterKey(char key, std::string_view text, int caret, const Options& options) noexcept
+{
+    const auto k = static_cast<unsigned char>(key);
+    if (k == 8 || k == 13 || isAsciiDigit(k))
+        return key;
+    if (key == ',' || key == '.') {
+        if (options.intOnly || text.find(options.separator) != std::string_view::npos)
+            return 0;
+        return options.separator;
+    }
+    const auto position = static_cast<std::size_t>(std::clamp<int>(caret, 0, static_cast<int>(text.size())));
+    if (key == '-') {
+        if (position == 0)
+            return options.positiveOnly ? 0 : '-';
+        return text[position - 1] == 'E' ? '-' : 0;
+    }
+    if (isLetter(k)) {
+        if (options.notExp || text.find('E') != std::string_view::npos || position == 0)
+            return 0;
+        if (position == 1 && text.front() == '-')
+            return 0;
+        return 'E';
+    }
+    return 0;
+}
+
+Reading readIntegerStep(std::string_view text, char separator) noexcept
+{
+    if (text.find('E') == std::string_view::npos)
+        return TryStrToInt(text) ? Reading{} : repairing;
+    const FloatParseResult parsed = TryStrToFloat(text, separator);
+    if (parsed.status != FloatParseStatus::Ok)
+        return repairing;
+    const double rounded = std::nearbyint(parsed.value); // ties to even, as RoundToInt32 rounds
+    if (!(rounded >= std::numeric_limits<std::int32_t>::min() && rounded <= std::numeric_limits<std::int32_t>::max()))
+        return {Verdict::Raise, parsed.value, {}};
+    if (text.find("E-") != std::string_view::npos)
+        return {Verdict::Rewrite, rounded, IntToStr(static_cast<std::int64_t>(rounded))};
+    return {};
+}
+
+Reading readNumberStep(std::string_view text, const Options& options) noexcept
+{
+    if (options.positiveOnly && text.starts_with('-'))
+        return repairing;
+    const FloatParseResult parsed = TryStrToFloat(text, options.separator);
+    if (parsed.status != FloatParseStatus::Ok)
+        return repairing;
+    return {Verdict::Number, parsed.value, {}};
+}
+
+Reading read(std::string_view text, const Options& options) noexcept
+{
+    if (options.intOnly) {
+        Reading first = readIntegerStep(text, options.separator);
+        if (first.verdict == Verdict::Rewrite)
+            return readNumberStep(first.text, options);
+        if (first.verdict != Verdict::Number)
+            return first;
+    }
+    return readNumberStep(text, options);
+}
+
+Variant resultOf(const Reading& reading) noexcept
+{
+    switch (reading.verdict) {
+    case Verdict::Number:
+        return Variant(reading.number);
+    case Verdict::Raise:
+        return {};
+    default:
+        return Variant(std::uint8_t{0});
+    }
+}
+
+double valueOf(const Reading& reading) noexcept
+{
+    switch (reading.verdict) {
+    case Verdict::Number:
+        return reading.number;
+    case Verdict::Raise:
+        return std::numeric_limits<double>::quiet_NaN();
+    default:
+        return 0;
+    }
+}
+
+bool inRange(double x, double low, double high) noexcept
+{
+    return !(x < low) && !(x > high);
+}
+
+bool canBecomeNumber(std::string_view text, bool positiveOnly) noexcept
+{
+    return text.empty() || (text == "-" && !positiveOnly);
+}
+
+std::string writeText(const Variant& value, const Options& options)
+{
+    if (options.intOnly)
+        return IntToStr(VarToInt(value));
+    double number = VarToFloat(value);
+    // Fifteen digits rounded away from zero would put the largest doubles past the largest double,
+    // and the field would then read its own text as too large and repair it to "0".
+    if (std::isfinite(number) && std::fabs(number) > LargestReadableFloat)
+        number = std::copysign(LargestReadableFloat, number);
+    return FloatToStr(number, options.separator);
+}
+
+std::optional<std::string> stepText(double value, int count, double increment, const StepRange& range,
+                                    const Options& options, std::string_view current)
+{
+    if (!(increment > 0) || count == 0)
+        return std::nullopt;
+    double step = increment;
+    double low = range.limited ? range.low : -std::numeric_limits<double>::infinity();
+    double high = range.limited ? range.high : std::numeric_limits<double>::infinity();
+    if (options.positiveOnly)
+        low = std::max(low, 0.0);
+    if (options.intOnly) {
+        step = std::max(1.0, std::nearbyint(step));
+        low = std::ceil(low);
+        high = std::floor(high);
+    }
+    // Inside the bounds a step stops at them; outside, it may only move toward them.
+    double target = value + step * count;
+    if (!std::isfinite(target))
+        return std::nullopt; // past the largest double there is no number to step to
+    if (count > 0) {
+        if (value >= high)
+            return std::nullopt;
+        target = std::min(target, high);
+    } else {
+        if (value <= low)
+            return std::nullopt;
+        target = std::max(target, low);
+    }
+    std::string text;
+    try {
+        // Written through the float text, 15 digits: ten steps of 0.1 from 0 give "1".
+        text = writeText(Variant(target), options);
+    } catch (const Exception&) {
+        return std::nullopt; // no integer of 32 bits holds it
+    }
+    if (text == current)
+        return std::nullopt;
+    return text;
+}
+
+std::string withSeparator(std::string text, char from, char to)
+{
+    std::replace(text.begin(), text.end(), from, to);
+    return text;
+}
+
+} // namespace Digbox::rules

@@ -1,0 +1,101 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+// The number field's rules on plain values: the keystroke filter, the read of a text with its
+// repair, the range test and the step. Every decision of the Widgets field and of the Qt Quick
+// field is made here, so that both behave alike; each caller applies the verdicts to its own
+// text (a repair or rewrite is its own write, with its own change handling).
+
+#include <Digbox/runtime/variant.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace Digbox::rules {
+
+/// The options a field's rules depend on.
+struct Options {
+    bool intOnly = false;      ///< integers only
+    bool positiveOnly = false; ///< no negative numbers
+    bool notExp = false;       ///< no exponent letter
+    char separator = '.';      ///< the decimal separator of the field's texts
+};
+
+/// What a typed character becomes, given as a code page 1251 byte in a field holding text (one
+/// byte per character) with the caret at caret: the character to insert (the typed one, the
+/// separator for "," or ".", "E" for any letter), or 0 to swallow it. Digits, Backspace (8) and
+/// Enter (13) always pass; a separator only once and never for integers; "-" at the start (unless
+/// positiveOnly) or right after "E"; one exponent letter, not at the start, not right after a
+/// leading "-", not with notExp. Codes 192 to 255 count as letters; every other character,
+/// control characters included, is swallowed.
+char filterKey(char key, std::string_view text, int caret, const Options& options) noexcept;
+
+/// The verdict of one step of a read.
+enum class Verdict : std::uint8_t {
+    Number,  ///< number holds the result (or, for the integer step, the text reads on as it is)
+    Rewrite, ///< the text is to be replaced by text, and read on from there
+    Repair,  ///< the text does not read: it becomes "0", and the result is 0 as a Byte
+    Raise,   ///< a read raises: number holds the value that does not round into 32 bits
+};
+
+struct Reading {
+    Verdict verdict = Verdict::Number;
+    double number = 0;
+    std::string text; // for Rewrite
+};
+
+/// The step a read makes first for integers only: a text holding "E" is read as a float and
+/// rounded (ties to even), and one that also holds "E-" is rewritten as that integer; a text
+/// that does not read so (or, without "E", as a 32-bit integer) is repaired; a rounded value
+/// beyond 32 bits raises. Number: the text reads on as it is.
+Reading readIntegerStep(std::string_view text, char separator) noexcept;
+
+/// The read's last step: a negative text with positiveOnly, or a text that does not read as a
+/// float, is repaired; otherwise Number.
+Reading readNumberStep(std::string_view text, const Options& options) noexcept;
+
+/// The whole read of one text, without effects: the integer step (with intOnly), then the last
+/// step on the text as the first left it. Never Rewrite.
+Reading read(std::string_view text, const Options& options) noexcept;
+
+/// The result of a read as a field reports it: the number as a Double, 0 as a Byte for a repair,
+/// empty for a read that raises.
+Variant resultOf(const Reading& reading) noexcept;
+
+/// The result of a read as a double: NaN for a read that raises.
+double valueOf(const Reading& reading) noexcept;
+
+/// Whether x lies within low..high, both included. No value passes when low > high.
+bool inRange(double x, double low, double high) noexcept;
+
+/// Whether a text that does not read can still become a number by typing: the empty text, and
+/// "-" unless negative numbers are refused.
+bool canBecomeNumber(std::string_view text, bool positiveOnly) noexcept;
+
+/// The text a field writes for a value: integer text for integers only (throws
+/// EVariantOverflowError or EInvalidOp for a value that does not round into 32 bits), else float
+/// text. A double at the edge of the doubles, whose 15 digits rounded away from zero would read as
+/// too large, is written rounded toward zero, so that the text reads back as a number.
+std::string writeText(const Variant& value, const Options& options);
+
+/// The bounds a step keeps to.
+struct StepRange {
+    bool limited = false; ///< range control on: low..high hold
+    double low = 0;
+    double high = 0;
+};
+
+/// The text one step of count increments from value leads to, or nothing when no step can be
+/// made: the increment is not above 0, the value is at its bound, or the result does not fit.
+/// With intOnly the increment is rounded to a whole number, at least 1; with positiveOnly no step
+/// goes below 0; within a limited range a step stops at the bound, and from outside it only moves
+/// toward it. A result equal to current is no step.
+std::optional<std::string> stepText(double value, int count, double increment, const StepRange& range,
+                                    const Options& options, std::string_view current);
+
+/// The text with every old separator replaced by the new one.
+std::string withSeparator(std::string text, char from, char to);
+
+} // namespace Digbox::rules
