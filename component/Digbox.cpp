@@ -2,6 +2,7 @@
 #include <Digbox/component/Digbox.h>
 
 #include "component/AccessibleDigbox.h"
+#include "component/FieldTranslation.h"
 #include "runtime/fieldrules.h"
 #include <Digbox/component/QtColor.h>
 
@@ -503,9 +504,8 @@ void TDigbox::setGranError(bool error)
 
 void TDigbox::describeWarning()
 {
-    setAccessibleDescription(tr("Out of range: the number must lie from %1 to %2")
-                                 .arg(QString::fromStdString(FloatToStr(d->FHGran, decimalSeparator())),
-                                      QString::fromStdString(FloatToStr(d->FVGran, decimalSeparator()))));
+    setAccessibleDescription(outOfRangeDescription(QString::fromStdString(FloatToStr(d->FHGran, decimalSeparator())),
+                                                   QString::fromStdString(FloatToStr(d->FVGran, decimalSeparator()))));
 }
 
 } // namespace Digbox

@@ -4,7 +4,7 @@
 #include <Digbox/component/ExceptionHandler.h>
 #include <Digbox/component/QtColor.h>
 
-#include "runtime/encoding.h"
+#include "component/TypedKeys.h"
 
 #include <QtCore/QScopedValueRollback>
 #include <QtGui/QInputMethodEvent>
@@ -21,69 +21,6 @@ namespace {
 
 // Windows' edit box is 121 pixels wide at creation; the height follows the font.
 constexpr int defaultWidth = 121;
-
-constexpr char backspaceKey = 8;
-constexpr char enterKey = 13;
-
-char toSingleByte(char32_t c)
-{
-    const int byte = UnicodeToCp1251(c);
-    return byte < 0 ? '?' : static_cast<char>(byte);
-}
-
-// The characters a key event types, or nothing when the key types none.
-std::optional<std::u32string> typedCharacters(const QKeyEvent& event)
-{
-    const Qt::KeyboardModifiers modifiers = event.modifiers();
-    if (modifiers & (Qt::AltModifier | Qt::MetaModifier))
-        return std::nullopt;
-    const int key = event.key();
-    if (key == Qt::Key_Backspace)
-        return std::u32string(1, (modifiers & Qt::ControlModifier) ? U'\x7F' : char32_t(backspaceKey));
-    if (key == Qt::Key_Return || key == Qt::Key_Enter)
-        return std::u32string(1, char32_t(enterKey));
-    if (modifiers & Qt::ControlModifier) {
-        // X11 delivers the control character itself, QtTest the plain letter: both mean the same.
-        if (key >= Qt::Key_A && key <= Qt::Key_Z)
-            return std::u32string(1, static_cast<char32_t>(key - Qt::Key_A + 1));
-        return std::nullopt;
-    }
-    std::u32string characters;
-    for (char32_t c : event.text().toUcs4()) {
-        if (c < 0x20 || c == 0x7F)
-            return std::nullopt; // Tab, Escape, Delete: keys, not characters
-        characters += c;
-    }
-    if (characters.empty())
-        return std::nullopt;
-    return characters;
-}
-
-// Select all, copy, paste, cut, undo and redo: keys that every line edit understands. They are
-// the edit's own business, never characters for KeyPress, whatever they arrive as.
-bool isStandardEditingKey(const QKeyEvent& event)
-{
-    // Only with Ctrl could one of them type a character (its control code); the others are keys
-    // already, and asking the platform's key bindings costs more than a plain keystroke's handling.
-    if (!(event.modifiers() & Qt::ControlModifier))
-        return false;
-    for (const QKeySequence::StandardKey key : {QKeySequence::SelectAll, QKeySequence::Copy, QKeySequence::Paste,
-                                                QKeySequence::Cut, QKeySequence::Undo, QKeySequence::Redo}) {
-        if (event.matches(key))
-            return true;
-    }
-    return false;
-}
-
-bool isInsertable(char key)
-{
-    return static_cast<unsigned char>(key) >= 0x20 && key != 0x7F;
-}
-
-QChar unicodeOf(char key)
-{
-    return QChar(static_cast<char16_t>(Cp1251ToUnicode(static_cast<unsigned char>(key))));
-}
 
 } // namespace
 
@@ -182,12 +119,7 @@ void TEdit::Change()
 
 std::string TEdit::textAsSingleBytes() const
 {
-    const QString current = d->committing ? d->committing->text : text();
-    std::string bytes;
-    bytes.reserve(static_cast<std::size_t>(current.size()));
-    for (QChar c : current)
-        bytes += toSingleByte(c.unicode());
-    return bytes;
+    return singleBytesOf(d->committing ? d->committing->text : text());
 }
 
 bool TEdit::event(QEvent* event)

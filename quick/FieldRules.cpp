@@ -1,0 +1,559 @@
+// SPDX-License-Identifier: MIT
+#include <Digbox/quick/FieldRules.h>
+
+#include "component/FieldTranslation.h"
+#include "component/TypedKeys.h"
+#include "runtime/fieldrules.h"
+
+#include <Digbox/runtime/errors.h>
+#include <Digbox/runtime/numbertext.h>
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QPointer>
+#include <QtGui/QInputMethodEvent>
+#include <QtGui/QWheelEvent>
+#include <QtQml/QQmlEngine>
+#include <QtQml/QQmlInfo>
+#include <QtQuick/QQuickItem>
+
+#include <cmath>
+#include <limits>
+#include <optional>
+
+namespace Digbox {
+
+namespace {
+
+// One watcher of the application's language and locale for all fields: an application-wide
+// event filter sees every event, so there is one, not one per field.
+class ApplicationWatcher : public QObject {
+    Q_OBJECT
+public:
+    static ApplicationWatcher* instance()
+    {
+        static QPointer<ApplicationWatcher> watcher;
+        if (!watcher && QCoreApplication::instance()) {
+            watcher = new ApplicationWatcher(QCoreApplication::instance());
+            QCoreApplication::instance()->installEventFilter(watcher);
+        }
+        return watcher;
+    }
+
+Q_SIGNALS:
+    void languageChanged();
+    void localeChanged();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == parent()) {
+            if (event->type() == QEvent::LanguageChange)
+                emit languageChanged();
+            else if (event->type() == QEvent::LocaleChange)
+                emit localeChanged();
+        }
+        return false;
+    }
+
+private:
+    using QObject::QObject;
+};
+
+template <typename T>
+bool assign(T& setting, T value)
+{
+    if (setting == value)
+        return false;
+    setting = value;
+    return true;
+}
+
+bool sameValue(double a, double b)
+{
+    return a == b || (std::isnan(a) && std::isnan(b));
+}
+
+char separatorOf(const QLocale& locale)
+{
+    return DecimalSeparatorFromSetting(locale.decimalPoint().toStdString());
+}
+
+} // namespace
+
+struct FieldRules::Private {
+    QPointer<QQuickItem> field;
+    bool complete = false;
+    rules::Options options;
+    bool granControl = false;
+    bool granError = false;
+    double vGran = 0;
+    double hGran = 0;
+    double increment = 0;
+    QColor granColor{Qt::red};
+    std::optional<QLocale> ownLocale; // set by the program; otherwise the application's default
+    double notifiedValue = 0;         // the value last raised by valueChanged (the empty text's at first)
+    int wheelDelta = 0;               // wheel turns not yet a whole step, in eighths of a degree
+    std::optional<double> pendingValue; // written before there was a field to write to
+
+    QString text() const { return field ? field->property("text").toString() : QString(); }
+    std::string utf8() const { return text().toStdString(); }
+    void write(const std::string& value) const
+    {
+        const QString text = QString::fromStdString(value);
+        if (field && text != this->text())
+            field->setProperty("text", text); // the field's textChanged runs the change handling
+    }
+    bool readOnly() const { return field && field->property("readOnly").toBool(); }
+    int caret() const
+    {
+        const int start = field->property("selectionStart").toInt();
+        const int end = field->property("selectionEnd").toInt();
+        return start != end ? start : field->property("cursorPosition").toInt();
+    }
+    double repair() const
+    {
+        write("0");
+        return 0;
+    }
+};
+
+FieldRules::FieldRules(QObject* parent)
+    : QObject(parent)
+    , d(std::make_unique<Private>())
+{
+    d->options.separator = separatorOf(QLocale());
+    if (ApplicationWatcher* watcher = ApplicationWatcher::instance()) {
+        connect(watcher, &ApplicationWatcher::languageChanged, this, [this] {
+            if (d->granError)
+                emit rangeDescriptionChanged();
+        });
+        connect(watcher, &ApplicationWatcher::localeChanged, this, [this] {
+            if (!d->ownLocale)
+                resetLocale();
+        });
+    }
+}
+
+FieldRules::~FieldRules() = default;
+
+QQuickItem* FieldRules::field() const
+{
+    return d->field;
+}
+
+void FieldRules::setField(QQuickItem* field)
+{
+    if (field == d->field)
+        return;
+    if (d->field) {
+        d->field->removeEventFilter(this);
+        disconnect(d->field, nullptr, this, nullptr);
+    }
+    d->field = field;
+    if (field) {
+        field->installEventFilter(this);
+        connect(field, SIGNAL(textChanged()), this, SLOT(onTextChanged()));
+    }
+    emit fieldChanged();
+    if (d->complete && field)
+        onTextChanged(); // the text it has is read as any change is
+}
+
+void FieldRules::classBegin() {}
+
+void FieldRules::componentComplete()
+{
+    d->complete = true;
+    if (!d->field) {
+        setField(qobject_cast<QQuickItem*>(parent()));
+    } else if (!d->field->property("text").toString().isEmpty()) {
+        onTextChanged();
+    }
+    if (d->pendingValue)
+        setValue(*std::exchange(d->pendingValue, std::nullopt));
+}
+
+bool FieldRules::intOnly() const
+{
+    return d->options.intOnly;
+}
+
+void FieldRules::setIntOnly(bool on)
+{
+    if (assign(d->options.intOnly, on))
+        emit intOnlyChanged(on);
+}
+
+bool FieldRules::positiveOnly() const
+{
+    return d->options.positiveOnly;
+}
+
+void FieldRules::setPositiveOnly(bool on)
+{
+    if (assign(d->options.positiveOnly, on))
+        emit positiveOnlyChanged(on);
+}
+
+bool FieldRules::notExp() const
+{
+    return d->options.notExp;
+}
+
+void FieldRules::setNotExp(bool on)
+{
+    if (assign(d->options.notExp, on))
+        emit notExpChanged(on);
+}
+
+bool FieldRules::granControl() const
+{
+    return d->granControl;
+}
+
+void FieldRules::setGranControl(bool on)
+{
+    if (assign(d->granControl, on))
+        emit granControlChanged(on);
+}
+
+double FieldRules::vGran() const
+{
+    return d->vGran;
+}
+
+void FieldRules::setVGran(double bound)
+{
+    if (!assign(d->vGran, bound))
+        return;
+    emit vGranChanged(bound);
+    if (d->granError)
+        emit rangeDescriptionChanged();
+}
+
+double FieldRules::hGran() const
+{
+    return d->hGran;
+}
+
+void FieldRules::setHGran(double bound)
+{
+    if (!assign(d->hGran, bound))
+        return;
+    emit hGranChanged(bound);
+    if (d->granError)
+        emit rangeDescriptionChanged();
+}
+
+QColor FieldRules::granColor() const
+{
+    return d->granColor;
+}
+
+void FieldRules::setGranColor(const QColor& color)
+{
+    if (assign(d->granColor, color))
+        emit granColorChanged(color);
+}
+
+double FieldRules::increment() const
+{
+    return d->increment;
+}
+
+void FieldRules::setIncrement(double step)
+{
+    if (assign(d->increment, std::isfinite(step) && step > 0 ? step : 0.0))
+        emit incrementChanged(d->increment);
+}
+
+QLocale FieldRules::locale() const
+{
+    return d->ownLocale.value_or(QLocale());
+}
+
+void FieldRules::setLocale(const QLocale& locale)
+{
+    d->ownLocale = locale;
+    takeSeparator();
+}
+
+void FieldRules::resetLocale()
+{
+    d->ownLocale.reset();
+    takeSeparator();
+}
+
+void FieldRules::takeSeparator()
+{
+    emit localeChanged();
+    const char separator = separatorOf(locale());
+    const char old = std::exchange(d->options.separator, separator);
+    if (old == separator)
+        return;
+    // The number stays as it was: its separator becomes the new one, with the change handling of
+    // any other write.
+    d->write(rules::withSeparator(d->utf8(), old, separator));
+}
+
+QString FieldRules::decimalSeparator() const
+{
+    return QString(QChar(d->options.separator));
+}
+
+bool FieldRules::granError() const
+{
+    return d->granError;
+}
+
+double FieldRules::value() const
+{
+    return rules::valueOf(rules::read(d->utf8(), d->options));
+}
+
+void FieldRules::setValue(double value)
+{
+    if (!d->field) {
+        d->pendingValue = value;
+        return;
+    }
+    try {
+        d->write(rules::writeText(Variant(value), d->options));
+    } catch (const Exception& error) {
+        raise(error);
+    }
+}
+
+QString FieldRules::rangeDescription() const
+{
+    if (!d->granError)
+        return {};
+    return outOfRangeDescription(QString::fromStdString(FloatToStr(d->hGran, d->options.separator)),
+                                 QString::fromStdString(FloatToStr(d->vGran, d->options.separator)));
+}
+
+double FieldRules::numb()
+{
+    try {
+        return read();
+    } catch (const Exception& error) {
+        raise(error);
+        return std::numeric_limits<double>::quiet_NaN();
+    }
+}
+
+bool FieldRules::numbInGran(double low, double high)
+{
+    const double number = numb();
+    return !std::isnan(number) && rules::inRange(number, low, high);
+}
+
+bool FieldRules::step(int count)
+{
+    if (!(d->increment > 0) || count == 0 || !d->field)
+        return false;
+    double number = 0;
+    try {
+        number = read();
+    } catch (const Exception&) {
+        return false; // a text the field cannot read, such as an integer beyond 32 bits
+    }
+    const rules::StepRange range{d->granControl, d->hGran, d->vGran};
+    const std::optional<std::string> text = rules::stepText(number, count, d->increment, range, d->options, d->utf8());
+    if (!text)
+        return false;
+    d->write(*text);
+    return true;
+}
+
+double FieldRules::read()
+{
+    // Each step reads the text afresh: a repair made by an earlier step, and whatever the nested
+    // change handling did after it, is what the next step sees.
+    if (d->options.intOnly) {
+        const rules::Reading first = rules::readIntegerStep(d->utf8(), d->options.separator);
+        switch (first.verdict) {
+        case rules::Verdict::Repair:
+            return d->repair();
+        case rules::Verdict::Raise:
+            RoundToInt32(first.number); // ERangeError or EInvalidOp: the text stays
+            break;
+        case rules::Verdict::Rewrite:
+            d->write(first.text);
+            break;
+        case rules::Verdict::Number:
+            break;
+        }
+    }
+    const rules::Reading last = rules::readNumberStep(d->utf8(), d->options);
+    if (last.verdict == rules::Verdict::Repair)
+        return d->repair();
+    return last.number;
+}
+
+void FieldRules::raise(const std::exception& error)
+{
+    const QString message = QString::fromUtf8(error.what());
+    if (QQmlEngine* engine = qmlEngine(this))
+        engine->throwError(message);
+    else
+        qmlWarning(this) << message;
+}
+
+void FieldRules::onTextChanged()
+{
+    if (!d->complete)
+        return; // the text set at creation is read once the field is complete
+    // 1. The read is made for its repairs. One that raises ends the change here, before the
+    //    owner hears of it; with range control on, the field shows the warning first, as no number
+    //    it cannot read lies in range.
+    try {
+        read();
+    } catch (const Exception& error) {
+        if (d->granControl && std::isnan(value()))
+            setGranError(true);
+        notifyValue();
+        qmlWarning(this) << QString::fromUtf8(error.what());
+        return;
+    }
+    // 2. Range control: rangeOut at every change out of range, before granError moves.
+    if (d->granControl) {
+        bool inside = false;
+        try {
+            inside = rules::inRange(read(), d->hGran, d->vGran);
+        } catch (const Exception& error) {
+            qmlWarning(this) << QString::fromUtf8(error.what());
+        }
+        if (!inside) {
+            emit rangeOut();
+            setGranError(true);
+        } else {
+            setGranError(false);
+        }
+    }
+    notifyValue();
+    emit changed();
+}
+
+void FieldRules::setGranError(bool error)
+{
+    if (!assign(d->granError, error))
+        return;
+    emit granErrorChanged(error);
+    emit rangeDescriptionChanged();
+}
+
+void FieldRules::notifyValue()
+{
+    const double now = value();
+    if (sameValue(now, d->notifiedValue))
+        return;
+    d->notifiedValue = now;
+    emit valueChanged(now);
+}
+
+bool FieldRules::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched != d->field)
+        return false;
+    switch (event->type()) {
+    case QEvent::KeyPress:
+        return filterKey(static_cast<QKeyEvent*>(event));
+    case QEvent::InputMethod:
+        filterCommit(static_cast<QInputMethodEvent*>(event));
+        return false;
+    case QEvent::Wheel:
+        return stepByWheel(static_cast<QWheelEvent*>(event));
+    default:
+        return false;
+    }
+}
+
+bool FieldRules::filterKey(QKeyEvent* event)
+{
+    if (d->readOnly() || isStandardEditingKey(*event))
+        return false;
+    if (d->increment > 0 && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        int count = 0;
+        switch (event->key()) {
+        case Qt::Key_Up: count = 1; break;
+        case Qt::Key_Down: count = -1; break;
+        case Qt::Key_PageUp: count = 10; break;
+        case Qt::Key_PageDown: count = -10; break;
+        default: break;
+        }
+        if (count != 0) {
+            step(count);
+            return true; // a held key repeats: each repeat is a press of its own
+        }
+    }
+    const std::optional<std::u32string> typed = typedCharacters(*event);
+    if (!typed)
+        return false;
+    for (char32_t c : *typed) {
+        const char original = toSingleByte(c);
+        const char key = rules::filterKey(original, singleBytesOf(d->text()), d->caret(), d->options);
+        if (key == 0)
+            continue;
+        if (key == original && typed->size() == 1)
+            return false; // the field's own handling of the key
+        if (isInsertable(key)) {
+            // The replacement types as the key would have, over the selection.
+            QKeyEvent replaced(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(unicodeOf(key)));
+            QCoreApplication::sendEvent(d->field, &replaced);
+        }
+    }
+    return true;
+}
+
+void FieldRules::filterCommit(QInputMethodEvent* event)
+{
+    if (d->readOnly() || event->commitString().isEmpty())
+        return;
+    // Each committed character goes through the filter, one at a time, against the text as the
+    // characters before it leave it: the commit replaces the selection, or the stretch it names.
+    QString text = d->text();
+    int caret = d->field->property("cursorPosition").toInt();
+    const int start = d->field->property("selectionStart").toInt();
+    const int end = d->field->property("selectionEnd").toInt();
+    if (start != end) {
+        caret = start;
+        text.remove(start, end - start);
+    } else if (event->replacementLength() > 0) {
+        caret = std::clamp(caret + event->replacementStart(), 0, static_cast<int>(text.size()));
+        text.remove(caret, event->replacementLength());
+    }
+    QString filtered;
+    for (char32_t c : event->commitString().toUcs4()) {
+        const char key = rules::filterKey(toSingleByte(c), singleBytesOf(text), caret, d->options);
+        if (isInsertable(key)) {
+            filtered += unicodeOf(key);
+            text.insert(caret++, unicodeOf(key));
+        }
+    }
+    event->setCommitString(filtered, event->replacementStart(), event->replacementLength());
+}
+
+bool FieldRules::stepByWheel(QWheelEvent* event)
+{
+    if (!(d->increment > 0) || d->readOnly() || !d->field->hasActiveFocus())
+        return false; // left to the items around the field: a scroll passes it by
+    event->accept();
+    // A wheel with a finer resolution sends parts of a notch; a step is made per whole notch.
+    d->wheelDelta += event->angleDelta().y();
+    const int notches = d->wheelDelta / QWheelEvent::DefaultDeltasPerStep;
+    d->wheelDelta -= notches * QWheelEvent::DefaultDeltasPerStep;
+    if (notches != 0)
+        step(notches);
+    return true;
+}
+
+bool InstallQuickFieldTranslation(const QLocale& locale)
+{
+    static QPointer<QTranslator> installed;
+    return installFieldTranslation(locale, installed);
+}
+
+} // namespace Digbox
+
+#include "FieldRules.moc"

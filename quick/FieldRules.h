@@ -1,0 +1,165 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+#include <Digbox/quick/quick_export.h>
+
+#include <QtCore/QLocale>
+#include <QtCore/QObject>
+#include <QtCore/QString>
+#include <QtCore/QVariant>
+#include <QtGui/QColor>
+#include <QtQml/QQmlParserStatus>
+#include <QtQml/qqmlregistration.h>
+#include <QtQuick/QQuickItem>
+
+#include <exception>
+#include <memory>
+
+class QInputMethodEvent;
+class QKeyEvent;
+class QWheelEvent;
+
+namespace Digbox {
+
+/// The number field's rules for a Qt Quick text field: what DigboxField is made of. It watches
+/// one TextField (its parent, unless field names another) and gives it the Widgets field's
+/// behaviour: the keystroke filter on typed keys and input-method commits, the read that repairs
+/// the text at every change (pasted text included), range control with GranError and the out-of-range
+/// event, stepping with the keys and the wheel, and the separator of its locale.
+///
+/// At one change it raises, in this order: granErrorChanged when granError moves, rangeOut at
+/// every change while the number is out of range (range control on), valueChanged when value
+/// moved, then changed. A number whose read raises (integers only, beyond 32 bits) ends the
+/// change before changed, as the Widgets field does, and is reported as a QML warning.
+class DIGBOX_QUICK_EXPORT FieldRules : public QObject, public QQmlParserStatus {
+    Q_OBJECT
+    Q_INTERFACES(QQmlParserStatus)
+    QML_ELEMENT
+    Q_PROPERTY(QQuickItem* field READ field WRITE setField NOTIFY fieldChanged)
+    Q_PROPERTY(bool intOnly READ intOnly WRITE setIntOnly NOTIFY intOnlyChanged)
+    Q_PROPERTY(bool positiveOnly READ positiveOnly WRITE setPositiveOnly NOTIFY positiveOnlyChanged)
+    Q_PROPERTY(bool notExp READ notExp WRITE setNotExp NOTIFY notExpChanged)
+    Q_PROPERTY(bool granControl READ granControl WRITE setGranControl NOTIFY granControlChanged)
+    Q_PROPERTY(double vGran READ vGran WRITE setVGran NOTIFY vGranChanged)
+    Q_PROPERTY(double hGran READ hGran WRITE setHGran NOTIFY hGranChanged)
+    Q_PROPERTY(QColor granColor READ granColor WRITE setGranColor NOTIFY granColorChanged)
+    Q_PROPERTY(double increment READ increment WRITE setIncrement NOTIFY incrementChanged)
+    Q_PROPERTY(QLocale locale READ locale WRITE setLocale RESET resetLocale NOTIFY localeChanged)
+    Q_PROPERTY(bool granError READ granError NOTIFY granErrorChanged)
+    Q_PROPERTY(double value READ value WRITE setValue NOTIFY valueChanged)
+    Q_PROPERTY(QString decimalSeparator READ decimalSeparator NOTIFY localeChanged)
+    Q_PROPERTY(QString rangeDescription READ rangeDescription NOTIFY rangeDescriptionChanged)
+
+public:
+    explicit FieldRules(QObject* parent = nullptr);
+    ~FieldRules() override;
+
+    /// The text field watched: the parent item unless set. Set once, before or at completion.
+    QQuickItem* field() const;
+    void setField(QQuickItem* field);
+
+    /// Integers only: no separator can be typed, and a number with an exponent is rounded.
+    bool intOnly() const;
+    void setIntOnly(bool on);
+    /// No negative numbers: no "-" can be typed at the start, and a negative text reads as 0.
+    bool positiveOnly() const;
+    void setPositiveOnly(bool on);
+    /// No exponent letter can be typed.
+    bool notExp() const;
+    void setNotExp(bool on);
+    /// Range control: every change compares the number with hGran..vGran.
+    bool granControl() const;
+    void setGranControl(bool on);
+    /// The upper bound, included; 0 at the start.
+    double vGran() const;
+    void setVGran(double bound);
+    /// The lower bound, included; 0 at the start.
+    double hGran() const;
+    void setHGran(double bound);
+    /// The colour of the text while the number is out of range; red at the start.
+    QColor granColor() const;
+    void setGranColor(const QColor& color);
+    /// The step of the Up, Down, Page Up and Page Down keys and the wheel (with the focus); 0, off,
+    /// at the start. A value not above 0, or not finite, turns stepping off.
+    double increment() const;
+    void setIncrement(double step);
+    /// The locale whose decimal separator the text is read and written with: the application's
+    /// default, followed when it changes, unless set. A change swaps the separator in the text,
+    /// so the number stays as it was.
+    QLocale locale() const;
+    void setLocale(const QLocale& locale);
+    void resetLocale();
+    /// The separator the field reads, writes and lets be typed now.
+    QString decimalSeparator() const;
+
+    /// Whether the number was out of range at the last change with range control on.
+    bool granError() const;
+    /// What a read would yield now, without its effects: 0 for a text a read repairs, NaN for one
+    /// whose read raises.
+    double value() const;
+    /// Writes the number as the Widgets field's SetNumb does: integer text for integers only,
+    /// else float text of 15 digits. A value that does not fit raises a JavaScript error and
+    /// leaves the text as it was.
+    void setValue(double value);
+    /// While out of range, what the field says of it to assistive technology, in the language
+    /// of the installed translation; empty otherwise.
+    QString rangeDescription() const;
+
+    /// Reads the text as a number, repairing a text that does not read to "0" (with the change
+    /// handling that follows). A read that raises (integers only, beyond 32 bits) raises a
+    /// JavaScript error and leaves the text as it was.
+    Q_INVOKABLE double numb();
+    /// Reads the number and tells whether it lies within low..high.
+    Q_INVOKABLE bool numbInGran(double low, double high);
+    /// Steps the number by count increments, as the keys do; false when no step can be made.
+    Q_INVOKABLE bool step(int count);
+
+    void classBegin() override;
+    void componentComplete() override;
+
+Q_SIGNALS:
+    void fieldChanged();
+    void intOnlyChanged(bool on);
+    void positiveOnlyChanged(bool on);
+    void notExpChanged(bool on);
+    void granControlChanged(bool on);
+    void vGranChanged(double bound);
+    void hGranChanged(double bound);
+    void granColorChanged(const QColor& color);
+    void incrementChanged(double step);
+    void localeChanged();
+    void granErrorChanged(bool error);
+    void valueChanged(double value);
+    void rangeDescriptionChanged();
+    /// The number is out of range at this change (range control on).
+    void rangeOut();
+    /// The text changed and has been read: value, granError and the text are final.
+    void changed();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private Q_SLOTS:
+    void onTextChanged();
+
+private:
+    // Helpers of the library's own, which no program calls: not exported, free to change.
+    DIGBOX_QUICK_NO_EXPORT double read(); // the read with its repairs; raises as the Widgets field's
+    DIGBOX_QUICK_NO_EXPORT void raise(const std::exception& error);
+    DIGBOX_QUICK_NO_EXPORT void takeSeparator();
+    DIGBOX_QUICK_NO_EXPORT void setGranError(bool error);
+    DIGBOX_QUICK_NO_EXPORT void notifyValue();
+    DIGBOX_QUICK_NO_EXPORT bool filterKey(QKeyEvent* event);
+    DIGBOX_QUICK_NO_EXPORT void filterCommit(QInputMethodEvent* event);
+    DIGBOX_QUICK_NO_EXPORT bool stepByWheel(QWheelEvent* event);
+
+    struct Private;
+    const std::unique_ptr<Private> d;
+};
+
+/// Makes DigboxField speak the language of the locale, as InstallFieldTranslation does for the
+/// Widgets field: installs the field's translation into the application in place of one installed
+/// before. Returns false, leaving the texts English, for a language without a translation.
+DIGBOX_QUICK_EXPORT bool InstallQuickFieldTranslation(const QLocale& locale);
+
+} // namespace Digbox

@@ -1,0 +1,173 @@
+// SPDX-License-Identifier: MIT
+import QtQuick
+import QtTest
+import Digbox
+
+Item {
+    id: root
+    width: 400
+    height: 200
+
+    DigboxField {
+        id: field
+        width: 200
+    }
+    DigboxField {
+        id: other
+        y: 60
+        width: 200
+    }
+    SignalSpy { id: changedSpy; target: field; signalName: "changed" }
+    SignalSpy { id: rangeOutSpy; target: field; signalName: "rangeOut" }
+    SignalSpy { id: valueSpy; target: field; signalName: "valueChanged" }
+
+    TestCase {
+        name: "DigboxField"
+        when: windowShown
+
+        readonly property var defaults: ({ intOnly: false, positiveOnly: false, notExp: false, granControl: false,
+                                           vGran: 0, hGran: 0, increment: 0, readOnly: false })
+
+        // A field with the row's options and text, all of it selected, so that typing replaces it.
+        function prepare(options, text) {
+            field.locale = Qt.locale("C")
+            Object.assign(field, defaults, options || {})
+            field.text = text === undefined ? "" : text
+            field.forceActiveFocus()
+            field.selectAll()
+            changedSpy.clear()
+            rangeOutSpy.clear()
+            valueSpy.clear()
+        }
+        // Characters as typed keys; numbers as keys that type nothing (Qt.Key_Up).
+        function type(keys) {
+            for (const key of keys)
+                keyClick(key)
+        }
+
+        function test_typing_data() {
+            return [
+                { tag: "digits", keys: "12", text: "12" },
+                { tag: "a comma becomes the separator", keys: "1,5", text: "1.5" },
+                { tag: "one separator only", keys: "1.5.2", text: "1.52" },
+                { tag: "no separator for integers", options: { intOnly: true }, keys: "1.5", text: "15" },
+                { tag: "a letter becomes E", keys: "1e5", text: "1E5" },
+                { tag: "one exponent letter", keys: "1e5e", text: "1E5" },
+                { tag: "no exponent letter first", keys: "e1", text: "1" },
+                { tag: "no exponent letter with notExp", options: { notExp: true }, keys: "1e5", text: "15" },
+                { tag: "a minus after E", keys: "1e-5", text: "1E-5" },
+                { tag: "a minus typed first is repaired", keys: "-5", text: "05" },
+                { tag: "no minus with positiveOnly", options: { positiveOnly: true }, keys: "-5", text: "5" },
+                { tag: "no minus inside", keys: "12-", text: "12" },
+                { tag: "symbols are swallowed", keys: "1+2 3/", text: "123" },
+                { tag: "Backspace passes", keys: ["1", "2", Qt.Key_Backspace], text: "1" },
+                { tag: "integers rewrite a negative exponent", options: { intOnly: true }, keys: "25e-1", text: "251" },
+            ]
+        }
+        function test_typing(row) {
+            prepare(row.options)
+            type(row.keys)
+            compare(field.text, row.text)
+        }
+
+        function test_pasteIsReadAndRepaired() {
+            prepare({}, "abc")
+            compare(field.text, "0", "a text that does not read")
+            prepare({ positiveOnly: true }, "-7")
+            compare(field.text, "0", "a negative text with positiveOnly")
+            compare(field.value, 0)
+        }
+
+        function test_rangeControl_data() {
+            return [
+                { tag: "inside", text: "5", error: false, rangeOut: 0 },
+                { tag: "on the lower bound", text: "1", error: false, rangeOut: 0 },
+                { tag: "above", text: "11", error: true, rangeOut: 1 },
+                { tag: "below", text: "-3", error: true, rangeOut: 1 },
+            ]
+        }
+        function test_rangeControl(row) {
+            prepare({ granControl: true, hGran: 1, vGran: 10 }, "7")
+            field.text = row.text
+            compare(field.granError, row.error)
+            compare(rangeOutSpy.count, row.rangeOut)
+            compare(changedSpy.count, 1)
+            verify(Qt.colorEqual(field.color, row.error ? field.granColor : field.palette.text))
+            compare(field.Accessible.description === "", !row.error)
+            if (row.error)
+                verify(field.Accessible.description.indexOf("1") >= 0 && field.Accessible.description.indexOf("10") >= 0)
+            field.text = "5"
+            compare(field.granError, false, "back in range")
+        }
+
+        function test_valueIsWrittenAndRead() {
+            prepare({})
+            field.value = 2.5
+            compare(field.text, "2.5")
+            compare(valueSpy.count, 1)
+            field.intOnly = true
+            field.value = 3.5
+            compare(field.text, "4", "integers round ties to even")
+            field.text = "3E10"
+            verify(isNaN(field.value), "a value beyond 32 bits reads as no number")
+            let raised = false
+            try {
+                field.numb()
+            } catch (error) {
+                raised = true
+            }
+            verify(raised, "numb raises for it")
+            compare(field.text, "3E10", "and leaves the text")
+        }
+
+        function test_stepping_data() {
+            return [
+                { tag: "Up", options: {}, text: "1", key: Qt.Key_Up, result: "1.5" },
+                { tag: "Page Down", options: {}, text: "1", key: Qt.Key_PageDown, result: "-4" },
+                { tag: "stops at the bound", options: { granControl: true, hGran: 0, vGran: 2 }, text: "1.8",
+                  key: Qt.Key_Up, result: "2" },
+                { tag: "integers step by whole numbers", options: { intOnly: true }, text: "1", key: Qt.Key_Up,
+                  result: "2" },
+                { tag: "not below 0 with positiveOnly", options: { positiveOnly: true }, text: "0.2",
+                  key: Qt.Key_Down, result: "0" },
+                { tag: "read-only fields do not step", options: { readOnly: true }, text: "1", key: Qt.Key_Up,
+                  result: "1" },
+            ]
+        }
+        function test_stepping(row) {
+            prepare(Object.assign({ increment: 0.5 }, row.options), row.text)
+            keyClick(row.key)
+            compare(field.text, row.result)
+        }
+
+        function test_wheelStepsOnlyWithTheFocus() {
+            prepare({ increment: 1 }, "1")
+            mouseWheel(field, 10, 10, 0, 120)
+            compare(field.text, "2")
+            other.forceActiveFocus()
+            mouseWheel(field, 10, 10, 0, 120)
+            compare(field.text, "2", "a scroll passes a field without the focus by")
+        }
+
+        function test_separatorFollowsTheLocale() {
+            prepare({}, "1.5")
+            field.locale = Qt.locale("de_DE")
+            compare(field.decimalSeparator, ",")
+            compare(field.text, "1,5", "the number stays as it was")
+            field.selectAll()
+            type("2.5")
+            compare(field.text, "2,5")
+            compare(field.value, 2.5)
+        }
+
+        function test_steppingIsOfferedAsASpinBox() {
+            prepare({ granControl: true, hGran: -1, vGran: 9 })
+            compare(field.Accessible.role, Accessible.EditableText)
+            field.increment = 2
+            compare(field.Accessible.role, Accessible.SpinBox)
+            compare(field.minimumValue, -1)
+            compare(field.maximumValue, 9)
+            compare(field.stepSize, 2)
+        }
+    }
+}
