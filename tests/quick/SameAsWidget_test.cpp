@@ -1,0 +1,133 @@
+// SPDX-License-Identifier: MIT
+// The Qt Quick field and the Widgets field, typed into alike, keystroke by keystroke: any
+// difference in their texts is a fault of one of them.
+#include <Digbox/component/Digbox.h>
+#include <Digbox/runtime/numbertext.h>
+
+#include <QtCore/QLocale>
+#include <QtQml/QQmlComponent>
+#include <QtQml/QQmlEngine>
+#include <QtQuick/QQuickItem>
+#include <QtQuick/QQuickWindow>
+#include <QtTest/QtTest>
+#include <QtWidgets/QApplication>
+
+#include <memory>
+
+using namespace Digbox;
+
+class SameAsWidget : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void everyKeyLeavesTheSameText_data();
+    void everyKeyLeavesTheSameText();
+
+private:
+    QQmlEngine engine;
+};
+
+void SameAsWidget::initTestCase()
+{
+    QLocale::setDefault(QLocale::c());
+    SetDecimalSeparator('.');
+    engine.addImportPath(QStringLiteral(DIGBOX_QML_DIR));
+}
+
+void SameAsWidget::everyKeyLeavesTheSameText_data()
+{
+    QTest::addColumn<QString>("options");
+    QTest::addColumn<QString>("keys"); // "\b" is Backspace, "^" is Up
+
+    const QStringList typings = {
+        QStringLiteral("12.5"),    QStringLiteral("1,5,5"),      QStringLiteral("-1e-5"),   QStringLiteral("e-1"),
+        QStringLiteral("5ee7"),    QStringLiteral("-e5"),        QStringLiteral("1ё2д3"),   QStringLiteral("-.5"),
+        QStringLiteral("1e5.5"),   QStringLiteral("00-9"),       QStringLiteral("2.5e-1"),  QStringLiteral("7\b\b-3"),
+        QStringLiteral("1e\b\b5"), QStringLiteral("3e12"),       QStringLiteral("9+2*x/"),  QStringLiteral("€1 2\t3"),
+        QStringLiteral("1.5^^"),   QStringLiteral("99999999999"), QStringLiteral("-5^e-^"),
+    };
+    const QStringList options = {QString(), QStringLiteral("intOnly"), QStringLiteral("positiveOnly"),
+                                 QStringLiteral("notExp"), QStringLiteral("intOnly positiveOnly"),
+                                 QStringLiteral("granControl increment")};
+    for (const QString& option : options) {
+        for (const QString& keys : typings)
+            QTest::addRow("%s: %s", qPrintable(option.isEmpty() ? QStringLiteral("none") : option), qPrintable(keys))
+                << option << keys;
+    }
+}
+
+namespace {
+
+// The key event of one character: its key where there is one, and its text.
+void typeCharacter(QObject* target, QChar c)
+{
+    int key = Qt::Key_unknown;
+    QString text(c);
+    if (c == u'\b') {
+        key = Qt::Key_Backspace;
+    } else if (c == u'^') {
+        key = Qt::Key_Up;
+        text.clear();
+    } else if (c == u'\t') {
+        key = Qt::Key_Tab;
+    } else if (c.isDigit() || (c.unicode() < 0x80 && c.isLetter())) {
+        key = c.toUpper().unicode();
+    }
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+    if (auto* window = qobject_cast<QQuickWindow*>(target)) {
+        QGuiApplication::sendEvent(window, &press);
+        QGuiApplication::sendEvent(window, &release);
+    } else {
+        QApplication::sendEvent(target, &press);
+        QApplication::sendEvent(target, &release);
+    }
+}
+
+} // namespace
+
+void SameAsWidget::everyKeyLeavesTheSameText()
+{
+    QFETCH(QString, options);
+    QFETCH(QString, keys);
+
+    TDigbox box;
+    QQuickWindow window;
+    QQmlComponent component(&engine);
+    component.setData("import Digbox\nDigboxField {}", QUrl());
+    std::unique_ptr<QQuickItem> field(qobject_cast<QQuickItem*>(component.create()));
+    QVERIFY2(field, qPrintable(component.errorString()));
+    field->setParentItem(window.contentItem());
+    for (const QString& option : options.split(u' ', Qt::SkipEmptyParts)) {
+        QVERIFY(box.setProperty(qPrintable(option.left(1).toUpper() + option.mid(1)), option == u"increment" ? QVariant(0.5) : QVariant(true)));
+        QVERIFY(field->setProperty(qPrintable(option), option == u"increment" ? QVariant(0.5) : QVariant(true)));
+    }
+    box.SetHGran(-2);
+    box.SetVGran(2);
+    field->setProperty("hGran", -2);
+    field->setProperty("vGran", 2);
+    box.show();
+    window.show();
+    field->forceActiveFocus();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    box.setFocus();
+
+    QString typed;
+    for (QChar c : keys) {
+        typed += c;
+        typeCharacter(&box, c);
+        typeCharacter(&window, c);
+        QCOMPARE(field->property("text").toString(), box.text());
+        QCOMPARE(field->property("granError").toBool(), box.GranError());
+    }
+}
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    SameAsWidget test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "SameAsWidget_test.moc"
