@@ -17,14 +17,14 @@ TextField {
     property alias hGran: rules.hGran
     property alias granColor: rules.granColor
     property alias increment: rules.increment
-    property alias locale: rules.locale
+    property alias localeName: rules.localeName
     property alias value: rules.value
     readonly property alias granError: rules.granError
     readonly property alias decimalSeparator: rules.decimalSeparator
 
     // The bounds and step as assistive technology reads them for a spin box, while stepping is on.
-    readonly property real minimumValue: rules.granControl ? rules.hGran : (rules.positiveOnly ? 0 : -Number.MAX_VALUE)
-    readonly property real maximumValue: rules.granControl ? rules.vGran : Number.MAX_VALUE
+    readonly property real minimumValue: rules.granControl ? rules.hGran : (rules.positiveOnly ? 0 : -1.7976931348623157e308)
+    readonly property real maximumValue: rules.granControl ? rules.vGran : 1.7976931348623157e308
     readonly property real stepSize: rules.increment
 
     // The text changed and has been read: value, granError and the text are final.
@@ -46,7 +46,6 @@ TextField {
     }
 
     color: rules.granError ? rules.granColor : palette.text
-    inputMethodHints: Qt.ImhFormattedNumbersOnly
     Accessible.role: rules.increment > 0 ? Accessible.SpinBox : Accessible.EditableText
     Accessible.description: rules.rangeDescription
 

@@ -90,7 +90,7 @@ struct FieldRules::Private {
     double hGran = 0;
     double increment = 0;
     QColor granColor{Qt::red};
-    std::optional<QLocale> ownLocale; // set by the program; otherwise the application's default
+    QString localeName; // set by the program; empty for the application's default locale
     double notifiedValue = 0;         // the value last raised by valueChanged (the empty text's at first)
     int wheelDelta = 0;               // wheel turns not yet a whole step, in eighths of a degree
     std::optional<double> pendingValue; // written before there was a field to write to
@@ -128,8 +128,8 @@ FieldRules::FieldRules(QObject* parent)
                 emit rangeDescriptionChanged();
         });
         connect(watcher, &ApplicationWatcher::localeChanged, this, [this] {
-            if (!d->ownLocale)
-                resetLocale();
+            if (d->localeName.isEmpty())
+                takeSeparator();
         });
     }
 }
@@ -152,6 +152,7 @@ void FieldRules::setField(QQuickItem* field)
     d->field = field;
     if (field) {
         field->installEventFilter(this);
+        field->setProperty("inputMethodHints", QVariant::fromValue(Qt::InputMethodHints(Qt::ImhFormattedNumbersOnly)));
         connect(field, SIGNAL(textChanged()), this, SLOT(onTextChanged()));
     }
     emit fieldChanged();
@@ -267,30 +268,26 @@ void FieldRules::setIncrement(double step)
         emit incrementChanged(d->increment);
 }
 
-QLocale FieldRules::locale() const
+QString FieldRules::localeName() const
 {
-    return d->ownLocale.value_or(QLocale());
+    return d->localeName;
 }
 
-void FieldRules::setLocale(const QLocale& locale)
+void FieldRules::setLocaleName(const QString& name)
 {
-    d->ownLocale = locale;
-    takeSeparator();
-}
-
-void FieldRules::resetLocale()
-{
-    d->ownLocale.reset();
+    if (!assign(d->localeName, name))
+        return;
+    emit localeChanged();
     takeSeparator();
 }
 
 void FieldRules::takeSeparator()
 {
-    emit localeChanged();
-    const char separator = separatorOf(locale());
+    const char separator = separatorOf(d->localeName.isEmpty() ? QLocale() : QLocale(d->localeName));
     const char old = std::exchange(d->options.separator, separator);
     if (old == separator)
         return;
+    emit localeChanged(); // the separator moved
     // The number stays as it was: its separator becomes the new one, with the change handling of
     // any other write.
     d->write(rules::withSeparator(d->utf8(), old, separator));

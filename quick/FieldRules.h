@@ -44,7 +44,7 @@ class DIGBOX_QUICK_EXPORT FieldRules : public QObject, public QQmlParserStatus {
     Q_PROPERTY(double hGran READ hGran WRITE setHGran NOTIFY hGranChanged)
     Q_PROPERTY(QColor granColor READ granColor WRITE setGranColor NOTIFY granColorChanged)
     Q_PROPERTY(double increment READ increment WRITE setIncrement NOTIFY incrementChanged)
-    Q_PROPERTY(QLocale locale READ locale WRITE setLocale RESET resetLocale NOTIFY localeChanged)
+    Q_PROPERTY(QString localeName READ localeName WRITE setLocaleName NOTIFY localeChanged)
     Q_PROPERTY(bool granError READ granError NOTIFY granErrorChanged)
     Q_PROPERTY(double value READ value WRITE setValue NOTIFY valueChanged)
     Q_PROPERTY(QString decimalSeparator READ decimalSeparator NOTIFY localeChanged)
@@ -83,12 +83,11 @@ public:
     /// at the start. A value not above 0, or not finite, turns stepping off.
     double increment() const;
     void setIncrement(double step);
-    /// The locale whose decimal separator the text is read and written with: the application's
-    /// default, followed when it changes, unless set. A change swaps the separator in the text,
-    /// so the number stays as it was.
-    QLocale locale() const;
-    void setLocale(const QLocale& locale);
-    void resetLocale();
+    /// The name of the locale whose decimal separator the text is read and written with ("de_DE",
+    /// as QLocale takes it), or empty, the start, for the application's default locale, followed
+    /// when it changes. A change swaps the separator in the text, so the number stays as it was.
+    QString localeName() const;
+    void setLocaleName(const QString& name);
     /// The separator the field reads, writes and lets be typed now.
     QString decimalSeparator() const;
 

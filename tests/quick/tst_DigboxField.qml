@@ -30,7 +30,7 @@ Item {
 
         // A field with the row's options and text, all of it selected, so that typing replaces it.
         function prepare(options, text) {
-            field.locale = Qt.locale("C")
+            field.localeName = "C"
             Object.assign(field, defaults, options || {})
             field.text = text === undefined ? "" : text
             field.forceActiveFocus()
@@ -39,10 +39,10 @@ Item {
             rangeOutSpy.clear()
             valueSpy.clear()
         }
-        // Characters as typed keys; numbers as keys that type nothing (Qt.Key_Up).
+        // Characters as typed keys; longer names as keys that type nothing ("Up" for Qt.Key_Up).
         function type(keys) {
             for (const key of keys)
-                keyClick(key)
+                keyClick(key.length > 1 ? Qt["Key_" + key] : key)
         }
 
         function test_typing_data() {
@@ -60,7 +60,7 @@ Item {
                 { tag: "no minus with positiveOnly", options: { positiveOnly: true }, keys: "-5", text: "5" },
                 { tag: "no minus inside", keys: "12-", text: "12" },
                 { tag: "symbols are swallowed", keys: "1+2 3/", text: "123" },
-                { tag: "Backspace passes", keys: ["1", "2", Qt.Key_Backspace], text: "1" },
+                { tag: "Backspace passes", keys: ["1", "2", "Backspace"], text: "1" },
                 { tag: "integers rewrite a negative exponent", options: { intOnly: true }, keys: "25e-1", text: "251" },
             ]
         }
@@ -122,21 +122,21 @@ Item {
 
         function test_stepping_data() {
             return [
-                { tag: "Up", options: {}, text: "1", key: Qt.Key_Up, result: "1.5" },
-                { tag: "Page Down", options: {}, text: "1", key: Qt.Key_PageDown, result: "-4" },
+                { tag: "Up", options: {}, text: "1", key: "Up", result: "1.5" },
+                { tag: "Page Down", options: {}, text: "1", key: "PageDown", result: "-4" },
                 { tag: "stops at the bound", options: { granControl: true, hGran: 0, vGran: 2 }, text: "1.8",
-                  key: Qt.Key_Up, result: "2" },
-                { tag: "integers step by whole numbers", options: { intOnly: true }, text: "1", key: Qt.Key_Up,
+                  key: "Up", result: "2" },
+                { tag: "integers step by whole numbers", options: { intOnly: true }, text: "1", key: "Up",
                   result: "2" },
                 { tag: "not below 0 with positiveOnly", options: { positiveOnly: true }, text: "0.2",
-                  key: Qt.Key_Down, result: "0" },
-                { tag: "read-only fields do not step", options: { readOnly: true }, text: "1", key: Qt.Key_Up,
+                  key: "Down", result: "0" },
+                { tag: "read-only fields do not step", options: { readOnly: true }, text: "1", key: "Up",
                   result: "1" },
             ]
         }
         function test_stepping(row) {
             prepare(Object.assign({ increment: 0.5 }, row.options), row.text)
-            keyClick(row.key)
+            type([row.key])
             compare(field.text, row.result)
         }
 
@@ -151,7 +151,7 @@ Item {
 
         function test_separatorFollowsTheLocale() {
             prepare({}, "1.5")
-            field.locale = Qt.locale("de_DE")
+            field.localeName = "de_DE"
             compare(field.decimalSeparator, ",")
             compare(field.text, "1,5", "the number stays as it was")
             field.selectAll()
