@@ -7,8 +7,14 @@ include(CMakePackageConfigHelpers)
 
 set(DIGBOX_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/Digbox)
 install(EXPORT ${DIGBOX_EXPORT_SET} NAMESPACE Digbox:: DESTINATION ${DIGBOX_CMAKE_DIR} COMPONENT development)
+set(DIGBOX_COMPONENTS Runtime IniFile Widgets)
+if(DIGBOX_QUICK)
+    list(APPEND DIGBOX_COMPONENTS Quick)
+endif()
+list(JOIN DIGBOX_COMPONENTS " " DIGBOX_COMPONENTS)
 configure_package_config_file(cmake/DigboxConfig.cmake.in ${PROJECT_BINARY_DIR}/DigboxConfig.cmake
-                              INSTALL_DESTINATION ${DIGBOX_CMAKE_DIR})
+                              INSTALL_DESTINATION ${DIGBOX_CMAKE_DIR} PATH_VARS QT6_INSTALL_QML)
+separate_arguments(DIGBOX_COMPONENTS)
 # 0.x: a program built for 0.3 takes any 0.3.x, and nothing else.
 write_basic_package_version_file(${PROJECT_BINARY_DIR}/DigboxConfigVersion.cmake COMPATIBILITY SameMinorVersion)
 install(FILES ${PROJECT_BINARY_DIR}/DigboxConfig.cmake ${PROJECT_BINARY_DIR}/DigboxConfigVersion.cmake
@@ -17,14 +23,20 @@ install(FILES ${PROJECT_BINARY_DIR}/DigboxConfig.cmake ${PROJECT_BINARY_DIR}/Dig
 # The pkg-config files find their prefix from where they lie, so that an unpacked or moved install
 # still works.
 file(RELATIVE_PATH DIGBOX_PC_PREFIX "/${CMAKE_INSTALL_LIBDIR}/pkgconfig" "/")
-foreach(library Runtime IniFile Widgets)
+foreach(library IN LISTS DIGBOX_COMPONENTS)
     set(DIGBOX_PC_NAME ${library})
+    set(DIGBOX_PC_VARIABLES "")
     if(library STREQUAL "Runtime")
         set(DIGBOX_PC_REQUIRES "")
         set(DIGBOX_PC_DESCRIPTION "Number and text conversions and errors of the Digbox field")
     elseif(library STREQUAL "IniFile")
         set(DIGBOX_PC_REQUIRES "DigboxRuntime = ${PROJECT_VERSION}")
         set(DIGBOX_PC_DESCRIPTION "INI files read as the Windows profile functions read them, written safely")
+    elseif(library STREQUAL "Quick")
+        # qmlimportpath: where the QML module Digbox lies, for programs that load it from there.
+        set(DIGBOX_PC_REQUIRES "DigboxRuntime = ${PROJECT_VERSION}, Qt6Quick >= 6.4")
+        set(DIGBOX_PC_VARIABLES "qmlimportpath=\${prefix}/${QT6_INSTALL_QML}")
+        set(DIGBOX_PC_DESCRIPTION "DigboxField, the Digbox numeric input field for Qt Quick")
     else()
         set(DIGBOX_PC_REQUIRES "DigboxRuntime = ${PROJECT_VERSION}, Qt6Widgets >= 6.4")
         set(DIGBOX_PC_DESCRIPTION "TDigbox, a numeric input field for Qt 6 Widgets")
@@ -56,7 +68,7 @@ endfunction()
 # for programs built against it (CPack's own would also list the Designer plugin of the development
 # package, which has no soname).
 set(DIGBOX_DEB_LIBRARIES)
-foreach(library Runtime IniFile Widgets)
+foreach(library IN LISTS DIGBOX_COMPONENTS)
     string(TOLOWER ${library} lower)
     string(TOUPPER ${library} upper)
     set(package libdigbox${lower}${DIGBOX_SO_SUFFIX})
@@ -74,6 +86,9 @@ foreach(library Runtime IniFile Widgets)
         ${PROJECT_SOURCE_DIR}/cmake/debian/postrm ${PROJECT_BINARY_DIR}/debian/lib${lower}/shlibs)
 endforeach()
 list(JOIN DIGBOX_DEB_LIBRARIES ", " DIGBOX_DEB_ALL_LIBRARIES)
+set(DIGBOX_DEB_WIDGETS_LIBRARIES ${DIGBOX_DEB_LIBRARIES}) # what the test bench runs on
+list(FILTER DIGBOX_DEB_WIDGETS_LIBRARIES EXCLUDE REGEX "^libdigboxquick")
+list(JOIN DIGBOX_DEB_WIDGETS_LIBRARIES ", " DIGBOX_DEB_WIDGETS_LIBRARIES)
 digbox_package_docs(development libdigbox-dev)
 digbox_package_docs(testbench digbox-testbench)
 
@@ -86,6 +101,9 @@ set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_COMPONENTS_ALL libruntime libinifile libwidgets development testbench)
+if(DIGBOX_QUICK)
+    list(APPEND CPACK_COMPONENTS_ALL libquick)
+endif()
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_PACKAGE_SECTION libs)
@@ -93,7 +111,7 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Our own libraries are in their packages, not anywhere dpkg-shlibdeps looks: those dependencies
 # are named below.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${PROJECT_BINARY_DIR}/runtime ${PROJECT_BINARY_DIR}/inifile
-                                                ${PROJECT_BINARY_DIR}/component)
+                                                ${PROJECT_BINARY_DIR}/component ${PROJECT_BINARY_DIR}/quick)
 set(CPACK_DEBIAN_LIBRUNTIME_DESCRIPTION "number and text conversions of the Digbox numeric field
 The run-time library of TDigbox, a numeric input field for Qt 6: reading and
 writing numbers as text with a chosen decimal separator, the value variant,
@@ -111,9 +129,23 @@ A line edit that lets through only keystrokes that can form a number, reads
 its text as a number, and can watch the number against a lower and an upper
 bound, with a warning colour. Its Russian translation comes along.")
 
+# The QML module rides with its library: the plugin loads it, and neither is any use alone. Its
+# imports (QtQuick, QtQuick.Controls) are packages of their own that no linker sees.
+set(CPACK_DEBIAN_LIBQUICK_PACKAGE_DEPENDS
+    "${DIGBOX_DEB_RUNTIME} ${DIGBOX_DEB_EXACT}, qml6-module-qtquick, qml6-module-qtquick-controls, qml6-module-qtquick-templates")
+set(CPACK_DEBIAN_LIBQUICK_DESCRIPTION "DigboxField numeric input field for Qt Quick
+The QML module Digbox (import Digbox): DigboxField, a Qt Quick Controls text
+field that lets through only keystrokes that can form a number, reads its text
+as a number, and can watch the number against a lower and an upper bound, with
+a warning colour. The same rules as the Widgets field, in the same library
+core. Its Russian translation comes along.")
+
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME libdigbox-dev)
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION libdevel)
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS "${DIGBOX_DEB_ALL_LIBRARIES}, qt6-base-dev (>= 6.4)")
+if(DIGBOX_QUICK)
+    string(APPEND CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS ", qt6-declarative-dev (>= 6.4)")
+endif()
 set(CPACK_DEBIAN_DEVELOPMENT_DESCRIPTION "development files of the TDigbox numeric input field
 Headers, the CMake package (find_package(Digbox)), pkg-config files and the
 Qt Designer plugin that puts TDigbox in Designer's widget box.")
@@ -121,7 +153,7 @@ Qt Designer plugin that puts TDigbox in Designer's widget box.")
 set(CPACK_DEBIAN_TESTBENCH_PACKAGE_NAME digbox-testbench)
 set(CPACK_DEBIAN_TESTBENCH_PACKAGE_SECTION devel)
 set(CPACK_DEBIAN_TESTBENCH_PACKAGE_DEPENDS
-    "${DIGBOX_DEB_ALL_LIBRARIES}, fonts-liberation, qt6-translations-l10n")
+    "${DIGBOX_DEB_WIDGETS_LIBRARIES}, fonts-liberation, qt6-translations-l10n")
 set(CPACK_DEBIAN_TESTBENCH_PACKAGE_RECOMMENDS "xdg-utils")
 set(CPACK_DEBIAN_TESTBENCH_DESCRIPTION "test bench of the TDigbox numeric input field
 A window that sets the field's options and bounds, checks its number against

@@ -30,6 +30,12 @@ cmake -S "$source/examples/orderform" -B "$work/example" -G Ninja -DCMAKE_BUILD_
 cmake --build "$work/example"
 QT_QPA_PLATFORM=offscreen ctest --test-dir "$work/example" --output-on-failure
 
+# The same form in Qt Quick, with the QML module from the same files.
+cmake -S "$source/examples/quickorder" -B "$work/quickorder" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+      -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF
+cmake --build "$work/quickorder"
+QT_QPA_PLATFORM=offscreen ctest --test-dir "$work/quickorder" --output-on-failure
+
 pcdir=$(dirname "$(find "$prefix" -name DigboxWidgets.pc)")
 # A small consumer: C++17, strict warnings on our headers (Qt's are system headers to it).
 cat > "$work/field.cpp" <<'CPP'
@@ -64,4 +70,8 @@ done
 g++ -std=c++17 -Wall -Wextra -Wconversion -Werror -fPIC "${cflags[@]}" "$work/field.cpp" -o "$work/field" \
     $(pkg-config --libs DigboxWidgets) -Wl,-rpath,"$libdir"
 QT_QPA_PLATFORM=offscreen "$work/field"
+# pkg-config names the folder of the QML module, and the module is there.
+qml=$(pkg-config --variable=qmlimportpath DigboxQuick)
+test -f "$qml/Digbox/qmldir"
+pkg-config --exists --print-errors DigboxQuick
 echo "pkg-config build: passed"

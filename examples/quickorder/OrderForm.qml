@@ -1,0 +1,67 @@
+// SPDX-License-Identifier: MIT
+import QtQuick
+import QtQuick.Controls
+import Digbox
+
+// A quantity and a price, each watched against its range; OK only while both lie in range.
+Column {
+    id: form
+    spacing: 8
+
+    property alias quantity: quantity
+    property alias price: price
+    property alias okButton: okButton
+    // The numbers are looked at, not read: a read would repair a number still being typed.
+    readonly property bool complete: inRange(quantity) && inRange(price)
+
+    signal accepted()
+    signal rejected()
+
+    function inRange(field: DigboxField): bool {
+        return !isNaN(field.value) && !field.granError && field.value >= field.hGran && field.value <= field.vGran
+    }
+
+    Grid {
+        columns: 2
+        spacing: 8
+        verticalItemAlignment: Grid.AlignVCenter
+
+        Label { text: qsTr("Quantity (1 to 1000)") }
+        DigboxField {
+            id: quantity
+            text: "1"
+            intOnly: true
+            positiveOnly: true
+            granControl: true
+            hGran: 1
+            vGran: 1000
+            increment: 1
+            Accessible.name: qsTr("Quantity")
+        }
+        Label { text: qsTr("Price (0.01 to 100000)") }
+        DigboxField {
+            id: price
+            text: "0"
+            positiveOnly: true
+            granControl: true
+            hGran: 0.01
+            vGran: 100000
+            granColor: "#cc0000"
+            Accessible.name: qsTr("Price")
+        }
+    }
+    Row {
+        spacing: 8
+        anchors.right: parent.right
+        Button {
+            id: okButton
+            text: qsTr("OK")
+            enabled: form.complete
+            onClicked: form.accepted()
+        }
+        Button {
+            text: qsTr("Cancel")
+            onClicked: form.rejected()
+        }
+    }
+}
