@@ -10,6 +10,9 @@ packages=(
     cmake ninja-build g++ clang libclang-rt-14-dev pkg-config
     # libraries, and what the Designer plugin is built with
     qt6-base-dev libfast-float-dev libinih-dev qt6-tools-dev extra-cmake-modules
+    # the field in Qt Quick: the QML tools (qmllint among them), the modules it imports, its tests
+    qt6-declarative-dev qt6-declarative-dev-tools qml6-module-qtquick qml6-module-qtquick-controls
+    qml6-module-qtquick-templates qml6-module-qtquick-window qml6-module-qttest qml6-module-qtqml-workerscript
     # the languages: Qt's own translations, and the tools that build ours
     qt6-translations-l10n qt6-l10n-tools
     # the API reference, the manual page and the Debian packages, checked by lintian
