@@ -6,7 +6,6 @@
 #include <QtCore/QLocale>
 #include <QtCore/QObject>
 #include <QtCore/QString>
-#include <QtCore/QVariant>
 #include <QtGui/QColor>
 #include <QtQml/QQmlParserStatus>
 #include <QtQml/qqmlregistration.h>
@@ -51,43 +50,44 @@ class DIGBOX_QUICK_EXPORT FieldRules : public QObject, public QQmlParserStatus {
     Q_PROPERTY(QString rangeDescription READ rangeDescription NOTIFY rangeDescriptionChanged)
 
 public:
+    /// All options off, both bounds 0, granColor red, no field yet.
     explicit FieldRules(QObject* parent = nullptr);
     ~FieldRules() override;
 
     /// The text field watched: the parent item unless set. Set once, before or at completion.
     QQuickItem* field() const;
-    void setField(QQuickItem* field);
+    void setField(QQuickItem* field); ///< Sets the text field watched.
 
     /// Integers only: no separator can be typed, and a number with an exponent is rounded.
     bool intOnly() const;
-    void setIntOnly(bool on);
+    void setIntOnly(bool on); ///< Sets it; raises its signal when it moved.
     /// No negative numbers: no "-" can be typed at the start, and a negative text reads as 0.
     bool positiveOnly() const;
-    void setPositiveOnly(bool on);
+    void setPositiveOnly(bool on); ///< Sets it; raises its signal when it moved.
     /// No exponent letter can be typed.
     bool notExp() const;
-    void setNotExp(bool on);
+    void setNotExp(bool on); ///< Sets it; raises its signal when it moved.
     /// Range control: every change compares the number with hGran..vGran.
     bool granControl() const;
-    void setGranControl(bool on);
+    void setGranControl(bool on); ///< Sets it; raises its signal when it moved.
     /// The upper bound, included; 0 at the start.
     double vGran() const;
-    void setVGran(double bound);
+    void setVGran(double bound); ///< Sets it; raises its signal when it moved.
     /// The lower bound, included; 0 at the start.
     double hGran() const;
-    void setHGran(double bound);
+    void setHGran(double bound); ///< Sets it; raises its signal when it moved.
     /// The colour of the text while the number is out of range; red at the start.
     QColor granColor() const;
-    void setGranColor(const QColor& color);
+    void setGranColor(const QColor& color); ///< Sets it; raises its signal when it moved.
     /// The step of the Up, Down, Page Up and Page Down keys and the wheel (with the focus); 0, off,
     /// at the start. A value not above 0, or not finite, turns stepping off.
     double increment() const;
-    void setIncrement(double step);
+    void setIncrement(double step); ///< Sets it; raises its signal when it moved.
     /// The name of the locale whose decimal separator the text is read and written with ("de_DE",
     /// as QLocale takes it), or empty, the start, for the application's default locale, followed
     /// when it changes. A change swaps the separator in the text, so the number stays as it was.
     QString localeName() const;
-    void setLocaleName(const QString& name);
+    void setLocaleName(const QString& name); ///< Sets it; raises its signal when it moved.
     /// The separator the field reads, writes and lets be typed now.
     QString decimalSeparator() const;
 
@@ -113,29 +113,32 @@ public:
     /// Steps the number by count increments, as the keys do; false when no step can be made.
     Q_INVOKABLE bool step(int count);
 
-    void classBegin() override;
+    void classBegin() override;        ///< Part of QML's creation: nothing to do before the properties.
+    /// Part of QML's creation: with every property set, takes the parent as the field when none is
+    /// named, reads a text the field was given, and writes a value given before there was a field.
     void componentComplete() override;
 
 Q_SIGNALS:
-    void fieldChanged();
-    void intOnlyChanged(bool on);
-    void positiveOnlyChanged(bool on);
-    void notExpChanged(bool on);
-    void granControlChanged(bool on);
-    void vGranChanged(double bound);
-    void hGranChanged(double bound);
-    void granColorChanged(const QColor& color);
-    void incrementChanged(double step);
-    void localeChanged();
-    void granErrorChanged(bool error);
-    void valueChanged(double value);
-    void rangeDescriptionChanged();
+    void fieldChanged(); ///< field moved
+    void intOnlyChanged(bool on); ///< intOnly moved
+    void positiveOnlyChanged(bool on); ///< positiveOnly moved
+    void notExpChanged(bool on); ///< notExp moved
+    void granControlChanged(bool on); ///< granControl moved
+    void vGranChanged(double bound); ///< vGran moved
+    void hGranChanged(double bound); ///< hGran moved
+    void granColorChanged(const QColor& color); ///< granColor moved
+    void incrementChanged(double step); ///< increment moved
+    void localeChanged(); ///< localeName moved, or the separator with the application's locale
+    void granErrorChanged(bool error); ///< granError moved: error is its new state
+    void valueChanged(double value); ///< value moved; value is the new one, after every repair of the change
+    void rangeDescriptionChanged(); ///< rangeDescription moved: the warning came or went, a bound or the language changed
     /// The number is out of range at this change (range control on).
     void rangeOut();
     /// The text changed and has been read: value, granError and the text are final.
     void changed();
 
 protected:
+    /// Filters the field's typed keys and input-method commits, and steps with its keys and wheel.
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private Q_SLOTS:
