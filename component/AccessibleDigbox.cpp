@@ -71,25 +71,9 @@ public:
     {
         changeFromOutside([&] { field()->SetNumb(Variant(value.toDouble())); });
     }
-    QVariant maximumValue() const override
-    {
-        if (field()->GranControl())
-            return field()->VGran();
-        return field()->IntOnly() ? double(std::numeric_limits<std::int32_t>::max()) : LargestReadableFloat;
-    }
-    QVariant minimumValue() const override
-    {
-        if (field()->GranControl())
-            return field()->HGran();
-        if (field()->PositiveOnly())
-            return 0.0;
-        return field()->IntOnly() ? double(std::numeric_limits<std::int32_t>::min()) : -LargestReadableFloat;
-    }
-    QVariant minimumStepSize() const override
-    {
-        const double increment = field()->Increment();
-        return field()->IntOnly() ? std::max(1.0, std::nearbyint(increment)) : increment;
-    }
+    QVariant maximumValue() const override { return range().high; }
+    QVariant minimumValue() const override { return range().low; }
+    QVariant minimumStepSize() const override { return rules::stepOf(field()->Increment(), options()); }
 
     // The text, as Qt's line edit offers it.
     void selection(int selectionIndex, int* startOffset, int* endOffset) const override
@@ -156,6 +140,12 @@ public:
     }
 
 private:
+    rules::Options options() const { return OptionsOf(*field()); }
+    rules::ValueRange range() const
+    {
+        return rules::valueRange({field()->GranControl(), field()->HGran(), field()->VGran()}, options());
+    }
+
     TDigbox* field() const { return static_cast<TDigbox*>(widget()); }
 
     // Runs a change asked for by assistive technology, which may change the field only as a

@@ -5,9 +5,16 @@
 // offers a value (the number, its bounds, its step). With stepping off the field keeps Qt's own
 // interface of a line edit.
 
+#include "runtime/fieldrules.h"
+
 class QWidget;
 
 namespace Digbox {
+
+class TDigbox;
+
+/// The field's options as its rules take them.
+rules::Options OptionsOf(const TDigbox& field);
 
 /// Installs, once for the application, the factory that gives a TDigbox with stepping on its
 /// interface with a value.

@@ -31,11 +31,6 @@ rules::Options optionsOf(std::uint8_t flags, char separator)
             (flags & DigboxFlag::NotExp) != 0, separator};
 }
 
-rules::Options optionsOf(const TDigbox& box)
-{
-    return {box.IntOnly(), box.PositiveOnly(), box.NotExp(), box.decimalSeparator()};
-}
-
 bool sameValue(double a, double b) noexcept
 {
     return a == b || (std::isnan(a) && std::isnan(b));
@@ -56,6 +51,11 @@ bool assign(T& setting, T value)
 char FilterKey(char key, std::string_view text, int caret, std::uint8_t flags, char separator)
 {
     return rules::filterKey(key, text, caret, optionsOf(flags, separator));
+}
+
+rules::Options OptionsOf(const TDigbox& field)
+{
+    return {field.IntOnly(), field.PositiveOnly(), field.NotExp(), field.decimalSeparator()};
 }
 
 bool InGran(double X, double ALow, double AHigh)
@@ -109,7 +109,7 @@ Variant TDigbox::Numb()
             break;
         }
     }
-    const rules::Reading last = rules::readNumberStep(Text(), optionsOf(*this));
+    const rules::Reading last = rules::readNumberStep(Text(), OptionsOf(*this));
     if (last.verdict == rules::Verdict::Repair)
         return repair();
     return Variant(last.number);
@@ -117,7 +117,7 @@ Variant TDigbox::Numb()
 
 Variant TDigbox::currentNumb() const noexcept
 {
-    return rules::resultOf(rules::read(Text(), optionsOf(*this)));
+    return rules::resultOf(rules::read(Text(), OptionsOf(*this)));
 }
 
 Variant TDigbox::repair()
@@ -128,12 +128,12 @@ Variant TDigbox::repair()
 
 double TDigbox::value() const noexcept
 {
-    return rules::valueOf(rules::read(Text(), optionsOf(*this)));
+    return rules::valueOf(rules::read(Text(), OptionsOf(*this)));
 }
 
 void TDigbox::SetNumb(const Variant& value)
 {
-    SetText(rules::writeText(value, optionsOf(*this)));
+    SetText(rules::writeText(value, OptionsOf(*this)));
 }
 
 bool TDigbox::NumbInGran(double ALow, double AHigh)
@@ -148,7 +148,7 @@ bool TDigbox::CheckGran()
 
 void TDigbox::KeyPress(char& key)
 {
-    key = rules::filterKey(key, textAsSingleBytes(), CaretPosition(), optionsOf(*this));
+    key = rules::filterKey(key, textAsSingleBytes(), CaretPosition(), OptionsOf(*this));
     TEdit::KeyPress(key);
 }
 
@@ -399,7 +399,7 @@ bool TDigbox::Step(int count)
     }
 
     const rules::StepRange range{GranControl(), d->FHGran, d->FVGran};
-    const std::optional<std::string> text = rules::stepText(value, count, d->FIncrement, range, optionsOf(*this), Text());
+    const std::optional<std::string> text = rules::stepText(value, count, d->FIncrement, range, OptionsOf(*this), Text());
     if (!text)
         return false;
     SetText(*text);

@@ -4,8 +4,10 @@ import QtQuick.Controls
 import Digbox
 
 // A text field for numbers: TextField with the rules of FieldRules. It takes the application's
-// style; the text is drawn in granColor while the number is out of range, and in the palette's
-// text colour otherwise.
+// style, and draws its text in granColor while the number is out of range. The reads and the
+// step are methods of its rules: field.rules.numb(), field.rules.numbInGran(low, high) and
+// field.rules.step(count). (A method of the field itself would cost every field a store of its
+// own at creation; the rules object is there anyway.)
 TextField {
     id: control
 
@@ -21,38 +23,16 @@ TextField {
     property alias value: rules.value
     readonly property alias granError: rules.granError
     readonly property alias decimalSeparator: rules.decimalSeparator
+    readonly property alias rules: rules
 
-    // The bounds and step as assistive technology reads them for a spin box, while stepping is on.
-    readonly property real minimumValue: rules.granControl ? rules.hGran : (rules.positiveOnly ? 0 : -1.7976931348623157e308)
-    readonly property real maximumValue: rules.granControl ? rules.vGran : 1.7976931348623157e308
-    readonly property real stepSize: rules.increment
-
-    // The text changed and has been read: value, granError and the text are final.
+    // The text changed and has been read: value, granError and the text are final. (Raised by the
+    // rules, as are the others.)
     signal changed()
     // The number is out of range at this change (range control on).
     signal rangeOut()
 
-    // Reads the text as a number, repairing a text that does not read to "0".
-    function numb(): real {
-        return rules.numb()
-    }
-    // Reads the number and tells whether it lies within low..high.
-    function numbInGran(low: real, high: real): bool {
-        return rules.numbInGran(low, high)
-    }
-    // Steps the number by count increments; false when no step can be made.
-    function step(count: int): bool {
-        return rules.step(count)
-    }
-
-    color: rules.granError ? rules.granColor : palette.text
-    Accessible.role: rules.increment > 0 ? Accessible.SpinBox : Accessible.EditableText
-    Accessible.description: rules.rangeDescription
-
     FieldRules {
         id: rules
         field: control
-        onChanged: control.changed()
-        onRangeOut: control.rangeOut()
     }
 }

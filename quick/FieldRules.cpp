@@ -12,7 +12,11 @@
 #include <QtCore/QPointer>
 #include <QtGui/QInputMethodEvent>
 #include <QtGui/QWheelEvent>
+#include <QtGui/QAccessible>
+#include <QtQml/QQmlComponent>
+#include <QtQml/QQmlContext>
 #include <QtQml/QQmlEngine>
+#include <QtQml/QQmlProperty>
 #include <QtQml/QQmlInfo>
 #include <QtQuick/QQuickItem>
 
@@ -78,10 +82,44 @@ char separatorOf(const QLocale& locale)
     return DecimalSeparatorFromSetting(locale.decimalPoint().toStdString());
 }
 
+// The text field's properties and its change signal, looked up once for every field of a kind:
+// TextField and TextInput have them from the one class that declares them.
+struct TextInputMeta {
+    const QMetaObject* owner = nullptr;
+    QMetaProperty text, readOnly, selectionStart, selectionEnd, cursorPosition, inputMethodHints;
+    QMetaMethod textChanged;
+};
+
+std::optional<TextInputMeta> textInputMetaOf(const QObject* field)
+{
+    static TextInputMeta last;
+    for (const QMetaObject* kind = field->metaObject(); kind; kind = kind->superClass()) {
+        if (kind == last.owner)
+            return last;
+    }
+    const QMetaObject* kind = field->metaObject();
+    const int text = kind->indexOfProperty("text");
+    if (text < 0)
+        return std::nullopt;
+    TextInputMeta meta;
+    meta.owner = kind->property(text).enclosingMetaObject();
+    const auto property = [&](const char* name) { return meta.owner->property(meta.owner->indexOfProperty(name)); };
+    meta.text = property("text");
+    meta.readOnly = property("readOnly");
+    meta.selectionStart = property("selectionStart");
+    meta.selectionEnd = property("selectionEnd");
+    meta.cursorPosition = property("cursorPosition");
+    meta.inputMethodHints = property("inputMethodHints");
+    meta.textChanged = meta.text.notifySignal();
+    last = meta;
+    return meta;
+}
+
 } // namespace
 
 struct FieldRules::Private {
     QPointer<QQuickItem> field;
+    TextInputMeta meta;
     bool complete = false;
     rules::Options options;
     bool granControl = false;
@@ -94,21 +132,28 @@ struct FieldRules::Private {
     double notifiedValue = 0;         // the value last raised by valueChanged (the empty text's at first)
     int wheelDelta = 0;               // wheel turns not yet a whole step, in eighths of a degree
     std::optional<double> pendingValue; // written before there was a field to write to
+    QPointer<QObject> warningColour;  // a Binding of the field's colour, made at the first warning
+    bool offersValue = false;         // assistive technology is offered a spin box's value
+    QVariant ownDescription;          // the field's accessible description, kept during a warning
 
-    QString text() const { return field ? field->property("text").toString() : QString(); }
+    QString text() const { return field ? meta.text.read(field).toString() : QString(); }
     std::string utf8() const { return text().toStdString(); }
     void write(const std::string& value) const
     {
         const QString text = QString::fromStdString(value);
         if (field && text != this->text())
-            field->setProperty("text", text); // the field's textChanged runs the change handling
+            meta.text.write(field, text); // the field's textChanged runs the change handling
     }
-    bool readOnly() const { return field && field->property("readOnly").toBool(); }
+    bool readOnly() const { return field && meta.readOnly.read(field).toBool(); }
+    int cursor() const { return meta.cursorPosition.read(field).toInt(); }
+    std::pair<int, int> selection() const
+    {
+        return {meta.selectionStart.read(field).toInt(), meta.selectionEnd.read(field).toInt()};
+    }
     int caret() const
     {
-        const int start = field->property("selectionStart").toInt();
-        const int end = field->property("selectionEnd").toInt();
-        return start != end ? start : field->property("cursorPosition").toInt();
+        const auto [start, end] = selection();
+        return start != end ? start : cursor();
     }
     double repair() const
     {
@@ -125,7 +170,7 @@ FieldRules::FieldRules(QObject* parent)
     if (ApplicationWatcher* watcher = ApplicationWatcher::instance()) {
         connect(watcher, &ApplicationWatcher::languageChanged, this, [this] {
             if (d->granError)
-                emit rangeDescriptionChanged();
+                describeWarning();
         });
         connect(watcher, &ApplicationWatcher::localeChanged, this, [this] {
             if (d->localeName.isEmpty())
@@ -149,15 +194,51 @@ void FieldRules::setField(QQuickItem* field)
         d->field->removeEventFilter(this);
         disconnect(d->field, nullptr, this, nullptr);
     }
+    const std::optional<TextInputMeta> meta = field ? textInputMetaOf(field) : std::nullopt;
+    if (field && !meta) {
+        qmlWarning(this) << "the field has no text: it is not a text field";
+        field = nullptr;
+    }
     d->field = field;
     if (field) {
+        d->meta = *meta;
         field->installEventFilter(this);
-        field->setProperty("inputMethodHints", QVariant::fromValue(Qt::InputMethodHints(Qt::ImhFormattedNumbersOnly)));
-        connect(field, SIGNAL(textChanged()), this, SLOT(onTextChanged()));
+        d->meta.inputMethodHints.write(field, QVariant::fromValue(Qt::InputMethodHints(Qt::ImhFormattedNumbersOnly)));
+        static const QMetaMethod onTextChanged = staticMetaObject.method(staticMetaObject.indexOfSlot("onTextChanged()"));
+        connect(field, d->meta.textChanged, this, onTextChanged);
+        forwardSignals(field);
     }
     emit fieldChanged();
-    if (d->complete && field)
-        onTextChanged(); // the text it has is read as any change is
+    if (d->complete)
+        readGivenText();
+    describeStepping();
+}
+
+void FieldRules::forwardSignals(QQuickItem* field)
+{
+    // changed and rangeOut are raised as the field's own signals of those names too, when it has
+    // them (DigboxField does): a connection, cheaper than a handler in every field.
+    struct Signals {
+        const QMetaObject* kind = nullptr;
+        int changed = -1;
+        int rangeOut = -1;
+    };
+    static Signals last;
+    const QMetaObject* kind = field->metaObject();
+    if (kind != last.kind)
+        last = {kind, kind->indexOfSignal("changed()"), kind->indexOfSignal("rangeOut()")};
+    static const int changedSignal = staticMetaObject.indexOfSignal("changed()");
+    static const int rangeOutSignal = staticMetaObject.indexOfSignal("rangeOut()");
+    if (last.changed >= 0)
+        QMetaObject::connect(this, changedSignal, field, last.changed);
+    if (last.rangeOut >= 0)
+        QMetaObject::connect(this, rangeOutSignal, field, last.rangeOut);
+}
+
+void FieldRules::readGivenText()
+{
+    if (d->field && !d->text().isEmpty())
+        onTextChanged(); // the text the field was given is read as any change is
 }
 
 void FieldRules::classBegin() {}
@@ -165,11 +246,10 @@ void FieldRules::classBegin() {}
 void FieldRules::componentComplete()
 {
     d->complete = true;
-    if (!d->field) {
+    if (!d->field)
         setField(qobject_cast<QQuickItem*>(parent()));
-    } else if (!d->field->property("text").toString().isEmpty()) {
-        onTextChanged();
-    }
+    else
+        readGivenText();
     if (d->pendingValue)
         setValue(*std::exchange(d->pendingValue, std::nullopt));
 }
@@ -181,8 +261,10 @@ bool FieldRules::intOnly() const
 
 void FieldRules::setIntOnly(bool on)
 {
-    if (assign(d->options.intOnly, on))
-        emit intOnlyChanged(on);
+    if (!assign(d->options.intOnly, on))
+        return;
+    emit intOnlyChanged(on);
+    describeStepping();
 }
 
 bool FieldRules::positiveOnly() const
@@ -192,8 +274,10 @@ bool FieldRules::positiveOnly() const
 
 void FieldRules::setPositiveOnly(bool on)
 {
-    if (assign(d->options.positiveOnly, on))
-        emit positiveOnlyChanged(on);
+    if (!assign(d->options.positiveOnly, on))
+        return;
+    emit positiveOnlyChanged(on);
+    describeStepping();
 }
 
 bool FieldRules::notExp() const
@@ -214,8 +298,10 @@ bool FieldRules::granControl() const
 
 void FieldRules::setGranControl(bool on)
 {
-    if (assign(d->granControl, on))
-        emit granControlChanged(on);
+    if (!assign(d->granControl, on))
+        return;
+    emit granControlChanged(on);
+    describeStepping();
 }
 
 double FieldRules::vGran() const
@@ -228,8 +314,9 @@ void FieldRules::setVGran(double bound)
     if (!assign(d->vGran, bound))
         return;
     emit vGranChanged(bound);
+    describeStepping();
     if (d->granError)
-        emit rangeDescriptionChanged();
+        describeWarning();
 }
 
 double FieldRules::hGran() const
@@ -242,8 +329,9 @@ void FieldRules::setHGran(double bound)
     if (!assign(d->hGran, bound))
         return;
     emit hGranChanged(bound);
+    describeStepping();
     if (d->granError)
-        emit rangeDescriptionChanged();
+        describeWarning();
 }
 
 QColor FieldRules::granColor() const
@@ -253,8 +341,11 @@ QColor FieldRules::granColor() const
 
 void FieldRules::setGranColor(const QColor& color)
 {
-    if (assign(d->granColor, color))
-        emit granColorChanged(color);
+    if (!assign(d->granColor, color))
+        return;
+    if (d->warningColour)
+        d->warningColour->setProperty("value", color);
+    emit granColorChanged(color);
 }
 
 double FieldRules::increment() const
@@ -264,8 +355,10 @@ double FieldRules::increment() const
 
 void FieldRules::setIncrement(double step)
 {
-    if (assign(d->increment, std::isfinite(step) && step > 0 ? step : 0.0))
-        emit incrementChanged(d->increment);
+    if (!assign(d->increment, std::isfinite(step) && step > 0 ? step : 0.0))
+        return;
+    emit incrementChanged(d->increment);
+    describeStepping();
 }
 
 QString FieldRules::localeName() const
@@ -436,8 +529,90 @@ void FieldRules::setGranError(bool error)
 {
     if (!assign(d->granError, error))
         return;
+    // A colour reaches no screen reader: the description says it too, and the field's own
+    // description comes back afterwards.
+    if (error) {
+        d->ownDescription = readAccessible("description");
+        describeWarning();
+    } else {
+        writeAccessible("description", d->ownDescription);
+        emit rangeDescriptionChanged();
+    }
+    showWarningColour(error);
     emit granErrorChanged(error);
+}
+
+void FieldRules::showWarningColour(bool on)
+{
+    // A Binding over the field's colour: whatever colour the style binds the text to comes back
+    // when it is let go. Made at the first warning, as most fields never show one.
+    if (!d->warningColour && on && d->field) {
+        QQmlEngine* engine = qmlEngine(this) ? qmlEngine(this) : qmlEngine(d->field);
+        if (!engine)
+            return;
+        static const QLatin1String name("Digbox.warningColour");
+        auto* component = engine->findChild<QQmlComponent*>(name, Qt::FindDirectChildrenOnly);
+        if (!component) {
+            component = new QQmlComponent(engine, engine);
+            component->setObjectName(name);
+            component->setData("import QtQml\nBinding { property: \"color\"; when: false }", QUrl());
+        }
+        d->warningColour = component->createWithInitialProperties(
+            {{QStringLiteral("target"), QVariant::fromValue<QObject*>(d->field)}, {QStringLiteral("value"), d->granColor}},
+            qmlContext(d->field));
+        if (!d->warningColour) {
+            qmlWarning(this) << component->errorString();
+            return;
+        }
+        d->warningColour->setParent(this);
+    }
+    if (d->warningColour)
+        d->warningColour->setProperty("when", on);
+}
+
+void FieldRules::describeWarning()
+{
+    writeAccessible("description", rangeDescription());
     emit rangeDescriptionChanged();
+}
+
+void FieldRules::describeStepping()
+{
+    // While stepping is on, the field is offered as a spin box: Qt Quick reads a spin box's value,
+    // bounds and step from the item's properties of these names.
+    const bool offer = d->increment > 0 && d->field;
+    if (!offer && !d->offersValue)
+        return;
+    if (offer != d->offersValue)
+        writeAccessible("role", offer ? QAccessible::SpinBox : QAccessible::EditableText);
+    d->offersValue = offer;
+    if (!d->field)
+        return;
+    const rules::ValueRange range = rules::valueRange({d->granControl, d->hGran, d->vGran}, d->options);
+    d->field->setProperty("minimumValue", offer ? QVariant(range.low) : QVariant());
+    d->field->setProperty("maximumValue", offer ? QVariant(range.high) : QVariant());
+    d->field->setProperty("stepSize", offer ? QVariant(rules::stepOf(d->increment, d->options)) : QVariant());
+}
+
+// The field's attached Accessible properties, made only when first written: most fields never
+// need them.
+QQmlProperty FieldRules::accessibleProperty(const char* name) const
+{
+    QQmlContext* context = qmlContext(this);
+    if (!context && d->field)
+        context = qmlContext(d->field);
+    return QQmlProperty(d->field, QStringLiteral("Accessible.") + QLatin1String(name), context);
+}
+
+QVariant FieldRules::readAccessible(const char* name) const
+{
+    return d->field ? accessibleProperty(name).read() : QVariant();
+}
+
+void FieldRules::writeAccessible(const char* name, const QVariant& value)
+{
+    if (d->field)
+        accessibleProperty(name).write(value);
 }
 
 void FieldRules::notifyValue()
@@ -510,9 +685,8 @@ void FieldRules::filterCommit(QInputMethodEvent* event)
     // Each committed character goes through the filter, one at a time, against the text as the
     // characters before it leave it: the commit replaces the selection, or the stretch it names.
     QString text = d->text();
-    int caret = d->field->property("cursorPosition").toInt();
-    const int start = d->field->property("selectionStart").toInt();
-    const int end = d->field->property("selectionEnd").toInt();
+    int caret = d->cursor();
+    const auto [start, end] = d->selection();
     if (start != end) {
         caret = start;
         text.remove(start, end - start);

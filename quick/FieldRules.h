@@ -5,6 +5,7 @@
 
 #include <QtCore/QLocale>
 #include <QtCore/QObject>
+#include <QtCore/QVariant>
 #include <QtCore/QString>
 #include <QtGui/QColor>
 #include <QtQml/QQmlParserStatus>
@@ -15,6 +16,7 @@
 #include <memory>
 
 class QInputMethodEvent;
+class QQmlProperty;
 class QKeyEvent;
 class QWheelEvent;
 
@@ -76,7 +78,8 @@ public:
     /// The lower bound, included; 0 at the start.
     double hGran() const;
     void setHGran(double bound); ///< Sets it; raises its signal when it moved.
-    /// The colour of the text while the number is out of range; red at the start.
+    /// The colour of the text while the number is out of range, over the colour the style gives
+    /// it, which comes back afterwards; red at the start.
     QColor granColor() const;
     void setGranColor(const QColor& color); ///< Sets it; raises its signal when it moved.
     /// The step of the Up, Down, Page Up and Page Down keys and the wheel (with the focus); 0, off,
@@ -132,9 +135,11 @@ Q_SIGNALS:
     void granErrorChanged(bool error); ///< granError moved: error is its new state
     void valueChanged(double value); ///< value moved; value is the new one, after every repair of the change
     void rangeDescriptionChanged(); ///< rangeDescription moved: the warning came or went, a bound or the language changed
-    /// The number is out of range at this change (range control on).
+    /// The number is out of range at this change (range control on). Raised as the field's own
+    /// rangeOut() too, when it has one.
     void rangeOut();
-    /// The text changed and has been read: value, granError and the text are final.
+    /// The text changed and has been read: value, granError and the text are final. Raised as the
+    /// field's own changed() too, when it has one.
     void changed();
 
 protected:
@@ -149,7 +154,15 @@ private:
     DIGBOX_QUICK_NO_EXPORT double read(); // the read with its repairs; raises as the Widgets field's
     DIGBOX_QUICK_NO_EXPORT void raise(const std::exception& error);
     DIGBOX_QUICK_NO_EXPORT void takeSeparator();
+    DIGBOX_QUICK_NO_EXPORT void forwardSignals(QQuickItem* field);
+    DIGBOX_QUICK_NO_EXPORT void readGivenText();
+    DIGBOX_QUICK_NO_EXPORT void showWarningColour(bool on);
     DIGBOX_QUICK_NO_EXPORT void setGranError(bool error);
+    DIGBOX_QUICK_NO_EXPORT void describeWarning();
+    DIGBOX_QUICK_NO_EXPORT void describeStepping();
+    DIGBOX_QUICK_NO_EXPORT QQmlProperty accessibleProperty(const char* name) const;
+    DIGBOX_QUICK_NO_EXPORT QVariant readAccessible(const char* name) const;
+    DIGBOX_QUICK_NO_EXPORT void writeAccessible(const char* name, const QVariant& value);
     DIGBOX_QUICK_NO_EXPORT void notifyValue();
     DIGBOX_QUICK_NO_EXPORT bool filterKey(QKeyEvent* event);
     DIGBOX_QUICK_NO_EXPORT void filterCommit(QInputMethodEvent* event);

@@ -135,18 +135,31 @@ std::string writeText(const Variant& value, const Options& options)
     return FloatToStr(number, options.separator);
 }
 
+double stepOf(double increment, const Options& options) noexcept
+{
+    return options.intOnly ? std::max(1.0, std::nearbyint(increment)) : increment;
+}
+
+ValueRange valueRange(const StepRange& range, const Options& options) noexcept
+{
+    if (range.limited)
+        return {range.low, range.high};
+    const double widest = options.intOnly ? double(std::numeric_limits<std::int32_t>::max()) : LargestReadableFloat;
+    const double lowest = options.intOnly ? double(std::numeric_limits<std::int32_t>::min()) : -LargestReadableFloat;
+    return {options.positiveOnly ? 0.0 : lowest, widest};
+}
+
 std::optional<std::string> stepText(double value, int count, double increment, const StepRange& range,
                                     const Options& options, std::string_view current)
 {
     if (!(increment > 0) || count == 0)
         return std::nullopt;
-    double step = increment;
+    const double step = stepOf(increment, options);
     double low = range.limited ? range.low : -std::numeric_limits<double>::infinity();
     double high = range.limited ? range.high : std::numeric_limits<double>::infinity();
     if (options.positiveOnly)
         low = std::max(low, 0.0);
     if (options.intOnly) {
-        step = std::max(1.0, std::nearbyint(step));
         low = std::ceil(low);
         high = std::floor(high);
     }

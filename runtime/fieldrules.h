@@ -87,6 +87,18 @@ struct StepRange {
     double high = 0;
 };
 
+/// The step that stepping makes of an increment: for integers rounded to a whole number, at least 1.
+double stepOf(double increment, const Options& options) noexcept;
+
+/// The lowest and highest numbers of a field: its bounds while they hold, else the widest numbers
+/// the field writes and reads back (integers of 32 bits for integers only), from 0 with
+/// positiveOnly.
+struct ValueRange {
+    double low;
+    double high;
+};
+ValueRange valueRange(const StepRange& range, const Options& options) noexcept;
+
 /// The text one step of count increments from value leads to, or nothing when no step can be
 /// made: the increment is not above 0, the value is at its bound, or the result does not fit.
 /// With intOnly the increment is rounded to a whole number, at least 1; with positiveOnly no step

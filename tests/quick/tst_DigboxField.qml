@@ -98,6 +98,10 @@ Item {
                 verify(field.Accessible.description.indexOf("1") >= 0 && field.Accessible.description.indexOf("10") >= 0)
             field.text = "5"
             compare(field.granError, false, "back in range")
+            verify(Qt.colorEqual(field.color, field.palette.text), "in the style's colour again")
+            field.palette.text = "navy"
+            verify(Qt.colorEqual(field.color, "navy"), "which it follows again")
+            field.palette.text = undefined
         }
 
         function test_valueIsWrittenAndRead() {
@@ -112,7 +116,7 @@ Item {
             verify(isNaN(field.value), "a value beyond 32 bits reads as no number")
             let raised = false
             try {
-                field.numb()
+                field.rules.numb()
             } catch (error) {
                 raised = true
             }
@@ -165,9 +169,8 @@ Item {
             compare(field.Accessible.role, Accessible.EditableText)
             field.increment = 2
             compare(field.Accessible.role, Accessible.SpinBox)
-            compare(field.minimumValue, -1)
-            compare(field.maximumValue, 9)
-            compare(field.stepSize, 2)
+            field.increment = 0
+            compare(field.Accessible.role, Accessible.EditableText)
         }
     }
 }
