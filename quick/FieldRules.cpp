@@ -209,9 +209,10 @@ void FieldRules::setField(QQuickItem* field)
         forwardSignals(field);
     }
     emit fieldChanged();
-    if (d->complete)
+    if (d->complete) {
         readGivenText();
-    describeStepping();
+        describeStepping();
+    }
 }
 
 void FieldRules::forwardSignals(QQuickItem* field)
@@ -250,6 +251,10 @@ void FieldRules::componentComplete()
         setField(qobject_cast<QQuickItem*>(parent()));
     else
         readGivenText();
+    // The field gives itself its accessible role as it completes, which comes after its parts:
+    // the spin box is offered once the whole field is made.
+    if (d->increment > 0)
+        QMetaObject::invokeMethod(this, &FieldRules::describeStepping, Qt::QueuedConnection);
     if (d->pendingValue)
         setValue(*std::exchange(d->pendingValue, std::nullopt));
 }
@@ -581,7 +586,7 @@ void FieldRules::describeStepping()
     // While stepping is on, the field is offered as a spin box: Qt Quick reads a spin box's value,
     // bounds and step from the item's properties of these names.
     const bool offer = d->increment > 0 && d->field;
-    if (!offer && !d->offersValue)
+    if (!d->complete || (!offer && !d->offersValue))
         return;
     if (offer != d->offersValue)
         writeAccessible("role", offer ? QAccessible::SpinBox : QAccessible::EditableText);

@@ -2,9 +2,11 @@
 // The Qt Quick field and the Widgets field, typed into alike, keystroke by keystroke: any
 // difference in their texts is a fault of one of them.
 #include <Digbox/component/Digbox.h>
+#include <Digbox/quick/FieldRules.h>
 #include <Digbox/runtime/numbertext.h>
 
 #include <QtCore/QLocale>
+#include <QtGui/QAccessible>
 #include <QtQml/QQmlComponent>
 #include <QtQml/QQmlEngine>
 #include <QtQuick/QQuickItem>
@@ -23,6 +25,8 @@ private slots:
     void initTestCase();
     void everyKeyLeavesTheSameText_data();
     void everyKeyLeavesTheSameText();
+    void assistiveTechnologyHearsTheSame_data();
+    void assistiveTechnologyHearsTheSame();
 
 private:
     QQmlEngine engine;
@@ -121,6 +125,65 @@ void SameAsWidget::everyKeyLeavesTheSameText()
         QCOMPARE(field->property("text").toString(), box.text());
         QCOMPARE(field->property("granError").toBool(), box.GranError());
     }
+}
+
+void SameAsWidget::assistiveTechnologyHearsTheSame_data()
+{
+    QTest::addColumn<QString>("options");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("language");
+
+    QTest::newRow("out of range, in Russian") << "granControl" << "7" << "ru";
+    QTest::newRow("out of range, in English") << "granControl" << "-5" << "en";
+    QTest::newRow("integers without bounds") << "intOnly" << "3" << "en";
+    QTest::newRow("positive numbers without bounds") << "positiveOnly" << "2.5" << "en";
+}
+
+// Stepping on, so that both offer a value: the same number, bounds, step and description.
+void SameAsWidget::assistiveTechnologyHearsTheSame()
+{
+    QFETCH(QString, options);
+    QFETCH(QString, text);
+    QFETCH(QString, language);
+    // The catalogue the Qt Quick library carries: the Widgets field speaks it too, the same texts.
+    QCOMPARE(InstallQuickFieldTranslation(QLocale(language)), language != u"en");
+
+    TDigbox box;
+    QQuickWindow window;
+    QQmlComponent component(&engine);
+    component.setData("import Digbox\nDigboxField { increment: 0.5; hGran: -1; vGran: 4 }", QUrl());
+    std::unique_ptr<QQuickItem> field(qobject_cast<QQuickItem*>(component.create()));
+    QVERIFY2(field, qPrintable(component.errorString()));
+    field->setParentItem(window.contentItem());
+    box.SetIncrement(0.5);
+    box.SetHGran(-1);
+    box.SetVGran(4);
+    const QByteArray option = options.toLatin1();
+    QVERIFY(box.setProperty(qPrintable(options.left(1).toUpper() + options.mid(1)), true));
+    QVERIFY(field->setProperty(option, true));
+    box.setText(text);
+    field->setProperty("text", text);
+
+    QAccessibleInterface* widget = QAccessible::queryAccessibleInterface(&box);
+    QAccessibleInterface* item = QAccessible::queryAccessibleInterface(field.get());
+    QVERIFY(widget && widget->valueInterface());
+    QVERIFY(item);
+    QCOMPARE(item->text(QAccessible::Description), widget->text(QAccessible::Description));
+    // A spin box's value as Qt Quick reads it: the item's properties of these names, offered once
+    // the field is made, after its parts. (Qt 6.4's text input still calls itself editable text
+    // whatever role the field asks for, and offers them only from the Qt that honours it.)
+    QAccessibleValueInterface* value = widget->valueInterface();
+    QTRY_VERIFY(field->property("maximumValue").isValid());
+    QCOMPARE(field->property("value").toDouble(), value->currentValue().toDouble());
+    QCOMPARE(field->property("minimumValue"), value->minimumValue());
+    QCOMPARE(field->property("maximumValue"), value->maximumValue());
+    QCOMPARE(field->property("stepSize"), value->minimumStepSize());
+    if (QAccessibleValueInterface* offered = item->valueInterface())
+        QCOMPARE(offered->maximumValue(), value->maximumValue());
+    if (options == u"granControl")
+        QVERIFY(widget->text(QAccessible::Description)
+                    .startsWith(language == u"ru" ? QStringLiteral("Вне диапазона") : QStringLiteral("Out of range")));
+    InstallQuickFieldTranslation(QLocale::c());
 }
 
 int main(int argc, char** argv)
