@@ -562,14 +562,16 @@ void FieldRules::showWarningColour(bool on)
             component->setObjectName(name);
             component->setData("import QtQml\nBinding { property: \"color\"; when: false }", QUrl());
         }
-        d->warningColour = component->createWithInitialProperties(
-            {{QStringLiteral("target"), QVariant::fromValue<QObject*>(d->field)}, {QStringLiteral("value"), d->granColor}},
-            qmlContext(d->field));
-        if (!d->warningColour) {
+        QObject* binding = component->beginCreate(qmlContext(d->field));
+        if (!binding) {
             qmlWarning(this) << component->errorString();
             return;
         }
-        d->warningColour->setParent(this);
+        binding->setParent(this);
+        binding->setProperty("target", QVariant::fromValue<QObject*>(d->field));
+        binding->setProperty("value", d->granColor);
+        component->completeCreate();
+        d->warningColour = binding;
     }
     if (d->warningColour)
         d->warningColour->setProperty("when", on);
