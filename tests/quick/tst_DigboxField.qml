@@ -124,6 +124,21 @@ Item {
             compare(field.text, "3E10", "and leaves the text")
         }
 
+        function test_settingsGivenAtCreation_data() {
+            return [
+                { tag: "a value is written once the field is made", properties: "intOnly: true; value: 3.5", text: "4" },
+                { tag: "a text is read", properties: "positiveOnly: true; text: \"-2\"", text: "0" },
+                { tag: "a text out of range warns", properties: "granControl: true; vGran: 1; text: \"5\"", text: "5",
+                  error: true },
+            ]
+        }
+        function test_settingsGivenAtCreation(row) {
+            const made = Qt.createQmlObject("import Digbox\nDigboxField { " + row.properties + " }", root)
+            compare(made.text, row.text)
+            compare(made.granError, row.error === true)
+            made.destroy()
+        }
+
         function test_stepping_data() {
             return [
                 { tag: "Up", options: {}, text: "1", key: "Up", result: "1.5" },
