@@ -23,7 +23,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -135,25 +134,12 @@ void BM_TextFieldWindow(benchmark::State& state)
     showAndClose(state, textField);
 }
 
-// The peak resident memory of this program, in kilobytes (VmHWM: getrusage's ru_maxrss would keep
-// the parent's size at the fork through the exec).
-long peakKilobytes()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.starts_with("VmHWM:"))
-            return std::stol(line.substr(6));
-    }
-    return 0;
-}
-
 // Child mode: one start-up as a whole process, the window shown; prints its peak memory.
 int runChild(const std::string& kind, int argc, char** argv)
 {
     QGuiApplication app(argc, argv);
     const auto window = showFields(engine(), kind == "digbox" ? digboxField : textField, 50);
-    std::printf("%ld\n", peakKilobytes());
+    std::printf("%ld\n", PeakMemoryKilobytes());
     std::fflush(stdout);
     std::_Exit(0); // measured up to the first frame; tearing down is not start-up
 }

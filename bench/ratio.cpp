@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <fstream>
 #include <map>
 #include <set>
 
@@ -49,6 +50,17 @@ int RunBenchmarksWithRatios(int argc, char** argv, const std::vector<BenchRatio>
             continue; // filtered out of this run
         std::printf("ratio %s / %s = %.2f (goal <= %.2f)\n", ratio.ours.c_str(), ratio.peer.c_str(),
                     ours->second / peer->second, ratio.goal);
+    }
+    return 0;
+}
+
+long PeakMemoryKilobytes()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.starts_with("VmHWM:"))
+            return std::stol(line.substr(6));
     }
     return 0;
 }

@@ -15,3 +15,7 @@ struct BenchRatio {
 };
 
 int RunBenchmarksWithRatios(int argc, char** argv, const std::vector<BenchRatio>& ratios);
+
+/// The peak resident memory of this process, in kilobytes (VmHWM). Not getrusage's ru_maxrss: that
+/// keeps the parent's size at the fork through the exec, which hides a child's own.
+long PeakMemoryKilobytes();

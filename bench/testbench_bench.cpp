@@ -119,19 +119,6 @@ void BM_InihConfigurations(benchmark::State& state)
     }
 }
 
-// The peak resident memory of this program, in kilobytes. Not getrusage's ru_maxrss: that keeps
-// the parent's size at the fork through the exec, which hides the child's own.
-long peakKilobytes()
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.starts_with("VmHWM:"))
-            return std::stol(line.substr(6));
-    }
-    return 0;
-}
-
 // Child mode: one start-up as a whole process; prints its peak memory in kilobytes.
 int runChild(const std::string& kind, int argc, char** argv)
 {
@@ -150,7 +137,7 @@ int runChild(const std::string& kind, int argc, char** argv)
         window->resize(483, 373);
         showUntilPainted(window);
     }
-    std::printf("%ld\n", peakKilobytes());
+    std::printf("%ld\n", PeakMemoryKilobytes());
     std::fflush(stdout);
     std::_Exit(0); // measured up to the first paint; tearing down is not start-up
 }

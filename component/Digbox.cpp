@@ -31,11 +31,6 @@ rules::Options optionsOf(std::uint8_t flags, char separator)
             (flags & DigboxFlag::NotExp) != 0, separator};
 }
 
-bool sameValue(double a, double b) noexcept
-{
-    return a == b || (std::isnan(a) && std::isnan(b));
-}
-
 // Writes a setting and tells whether it moved.
 template <typename T>
 bool assign(T& setting, T value)
@@ -90,40 +85,16 @@ TDigbox::~TDigbox() = default;
 
 Variant TDigbox::Numb()
 {
-    // Each step reads the text afresh: a repair made by an earlier step, and whatever the nested
-    // change handling did after it, is what the next step sees. Only a conversion error or an
-    // overflow of the field's own parse is repaired; every error of a repair's change handling,
-    // the owner's handlers included, goes on to the caller.
-    if (IntOnly()) {
-        const rules::Reading first = rules::readIntegerStep(Text(), decimalSeparator());
-        switch (first.verdict) {
-        case rules::Verdict::Repair:
-            return repair();
-        case rules::Verdict::Raise:
-            RoundToInt32(first.number); // ERangeError or EInvalidOp, not ours to repair: the text stays
-            break;
-        case rules::Verdict::Rewrite:
-            SetText(first.text);
-            break;
-        case rules::Verdict::Number:
-            break;
-        }
-    }
-    const rules::Reading last = rules::readNumberStep(Text(), OptionsOf(*this));
-    if (last.verdict == rules::Verdict::Repair)
-        return repair();
-    return Variant(last.number);
+    // Only a conversion error or an overflow of the field's own parse is repaired; every error of
+    // a repair's change handling, the owner's handlers included, goes on to the caller.
+    const rules::Reading reading =
+        rules::readApplying(OptionsOf(*this), [this] { return Text(); }, [this](std::string_view text) { SetText(text); });
+    return reading.verdict == rules::Verdict::Repair ? resetValue : Variant(reading.number);
 }
 
 Variant TDigbox::currentNumb() const noexcept
 {
     return rules::resultOf(rules::read(Text(), OptionsOf(*this)));
-}
-
-Variant TDigbox::repair()
-{
-    SetText("0");
-    return resetValue;
 }
 
 double TDigbox::value() const noexcept
@@ -225,7 +196,7 @@ void TDigbox::Change()
 void TDigbox::notifyValue()
 {
     const double now = value();
-    if (sameValue(now, d->notifiedValue))
+    if (rules::sameValue(now, d->notifiedValue))
         return;
     d->notifiedValue = now;
     emit valueChanged(now);

@@ -303,8 +303,6 @@ private:
     DIGBOX_WIDGETS_NO_EXPORT bool isIntermediate() const;
     DIGBOX_WIDGETS_NO_EXPORT bool isHalfTyped() const;
     DIGBOX_WIDGETS_NO_EXPORT void readHalfTyped();
-    // The text becomes "0", the result 0 as a Byte.
-    DIGBOX_WIDGETS_NO_EXPORT Variant repair();
 
     struct Private;
     const std::unique_ptr<Private> d;

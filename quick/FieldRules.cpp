@@ -72,11 +72,6 @@ bool assign(T& setting, T value)
     return true;
 }
 
-bool sameValue(double a, double b)
-{
-    return a == b || (std::isnan(a) && std::isnan(b));
-}
-
 char separatorOf(const QLocale& locale)
 {
     return DecimalSeparatorFromSetting(locale.decimalPoint().toStdString());
@@ -154,11 +149,6 @@ struct FieldRules::Private {
     {
         const auto [start, end] = selection();
         return start != end ? start : cursor();
-    }
-    double repair() const
-    {
-        write("0");
-        return 0;
     }
 };
 
@@ -463,27 +453,9 @@ bool FieldRules::step(int count)
 
 double FieldRules::read()
 {
-    // Each step reads the text afresh: a repair made by an earlier step, and whatever the nested
-    // change handling did after it, is what the next step sees.
-    if (d->options.intOnly) {
-        const rules::Reading first = rules::readIntegerStep(d->utf8(), d->options.separator);
-        switch (first.verdict) {
-        case rules::Verdict::Repair:
-            return d->repair();
-        case rules::Verdict::Raise:
-            RoundToInt32(first.number); // ERangeError or EInvalidOp: the text stays
-            break;
-        case rules::Verdict::Rewrite:
-            d->write(first.text);
-            break;
-        case rules::Verdict::Number:
-            break;
-        }
-    }
-    const rules::Reading last = rules::readNumberStep(d->utf8(), d->options);
-    if (last.verdict == rules::Verdict::Repair)
-        return d->repair();
-    return last.number;
+    return rules::readApplying(
+               d->options, [this] { return d->utf8(); }, [this](std::string_view text) { d->write(std::string(text)); })
+        .number;
 }
 
 void FieldRules::raise(const std::exception& error)
@@ -625,7 +597,7 @@ void FieldRules::writeAccessible(const char* name, const QVariant& value)
 void FieldRules::notifyValue()
 {
     const double now = value();
-    if (sameValue(now, d->notifiedValue))
+    if (rules::sameValue(now, d->notifiedValue))
         return;
     d->notifiedValue = now;
     emit valueChanged(now);

@@ -89,6 +89,11 @@ Reading read(std::string_view text, const Options& options) noexcept
     return readNumberStep(text, options);
 }
 
+bool sameValue(double a, double b) noexcept
+{
+    return a == b || (std::isnan(a) && std::isnan(b));
+}
+
 Variant resultOf(const Reading& reading) noexcept
 {
     switch (reading.verdict) {

@@ -6,6 +6,7 @@
 // field is made here, so that both behave alike; each caller applies the verdicts to its own
 // text (a repair or rewrite is its own write, with its own change handling).
 
+#include <Digbox/runtime/numbertext.h>
 #include <Digbox/runtime/variant.h>
 
 #include <cstdint>
@@ -59,6 +60,39 @@ Reading readNumberStep(std::string_view text, const Options& options) noexcept;
 /// The whole read of one text, without effects: the integer step (with intOnly), then the last
 /// step on the text as the first left it. Never Rewrite.
 Reading read(std::string_view text, const Options& options) noexcept;
+
+/// The read of a field's text with its effects: each step reads the text afresh through text(), so
+/// that what an earlier step wrote through write(), and whatever the change handling of that write
+/// did, is what the next step sees. An integer text with "E-" is rewritten; a text that does not
+/// read is replaced by "0" (verdict Repair, number 0). Throws ERangeError or EInvalidOp, leaving the
+/// text alone, for an integer beyond 32 bits; whatever write() throws goes on as it is.
+template <typename Text, typename Write>
+Reading readApplying(const Options& options, Text text, Write write)
+{
+    if (options.intOnly) {
+        const Reading first = readIntegerStep(text(), options.separator);
+        switch (first.verdict) {
+        case Verdict::Repair:
+            write(std::string_view("0"));
+            return first;
+        case Verdict::Raise:
+            RoundToInt32(first.number); // the error of a number beyond 32 bits
+            break;
+        case Verdict::Rewrite:
+            write(std::string_view(first.text));
+            break;
+        case Verdict::Number:
+            break;
+        }
+    }
+    const Reading last = readNumberStep(text(), options);
+    if (last.verdict == Verdict::Repair)
+        write(std::string_view("0"));
+    return last;
+}
+
+/// Whether a value moved: NaN, no number, counts as equal to itself.
+bool sameValue(double a, double b) noexcept;
 
 /// The result of a read as a field reports it: the number as a Double, 0 as a Byte for a repair,
 /// empty for a read that raises.

@@ -89,6 +89,30 @@ void typeCharacter(QObject* target, QChar c)
     }
 }
 
+// A Widgets field and a Qt Quick field in a window of its own, set alike.
+struct BothFields {
+    TDigbox box;
+    QQuickWindow window;
+    std::unique_ptr<QQuickItem> field;
+
+    explicit BothFields(QQmlEngine& engine)
+    {
+        QQmlComponent component(&engine);
+        component.setData("import Digbox\nDigboxField {}", QUrl());
+        field.reset(qobject_cast<QQuickItem*>(component.create()));
+        if (!field)
+            qFatal("%s", qPrintable(component.errorString()));
+        field->setParentItem(window.contentItem());
+    }
+
+    // Sets a property on both: the widget spells its name with a capital.
+    bool set(const QString& name, const QVariant& value)
+    {
+        return box.setProperty(qPrintable(name.left(1).toUpper() + name.mid(1)), value) &&
+               field->setProperty(qPrintable(name), value);
+    }
+};
+
 } // namespace
 
 void SameAsWidget::everyKeyLeavesTheSameText()
@@ -96,32 +120,22 @@ void SameAsWidget::everyKeyLeavesTheSameText()
     QFETCH(QString, options);
     QFETCH(QString, keys);
 
-    TDigbox box;
-    QQuickWindow window;
-    QQmlComponent component(&engine);
-    component.setData("import Digbox\nDigboxField {}", QUrl());
-    std::unique_ptr<QQuickItem> field(qobject_cast<QQuickItem*>(component.create()));
-    QVERIFY2(field, qPrintable(component.errorString()));
-    field->setParentItem(window.contentItem());
-    for (const QString& option : options.split(u' ', Qt::SkipEmptyParts)) {
-        QVERIFY(box.setProperty(qPrintable(option.left(1).toUpper() + option.mid(1)), option == u"increment" ? QVariant(0.5) : QVariant(true)));
-        QVERIFY(field->setProperty(qPrintable(option), option == u"increment" ? QVariant(0.5) : QVariant(true)));
-    }
-    box.SetHGran(-2);
-    box.SetVGran(2);
-    field->setProperty("hGran", -2);
-    field->setProperty("vGran", 2);
-    box.show();
-    window.show();
+    BothFields both(engine);
+    for (const QString& option : options.split(u' ', Qt::SkipEmptyParts))
+        QVERIFY(both.set(option, option == u"increment" ? QVariant(0.5) : QVariant(true)));
+    QVERIFY(both.set(QStringLiteral("hGran"), -2));
+    QVERIFY(both.set(QStringLiteral("vGran"), 2));
+    TDigbox& box = both.box;
+    QQuickItem* field = both.field.get();
+    both.window.show();
     field->forceActiveFocus();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QVERIFY(QTest::qWaitForWindowExposed(&both.window));
+    box.show();
     box.setFocus();
 
-    QString typed;
     for (QChar c : keys) {
-        typed += c;
         typeCharacter(&box, c);
-        typeCharacter(&window, c);
+        typeCharacter(&both.window, c);
         QCOMPARE(field->property("text").toString(), box.text());
         QCOMPARE(field->property("granError").toBool(), box.GranError());
     }
@@ -148,24 +162,18 @@ void SameAsWidget::assistiveTechnologyHearsTheSame()
     // The catalogue the Qt Quick library carries: the Widgets field speaks it too, the same texts.
     QCOMPARE(InstallQuickFieldTranslation(QLocale(language)), language != u"en");
 
-    TDigbox box;
-    QQuickWindow window;
-    QQmlComponent component(&engine);
-    component.setData("import Digbox\nDigboxField { increment: 0.5; hGran: -1; vGran: 4 }", QUrl());
-    std::unique_ptr<QQuickItem> field(qobject_cast<QQuickItem*>(component.create()));
-    QVERIFY2(field, qPrintable(component.errorString()));
-    field->setParentItem(window.contentItem());
-    box.SetIncrement(0.5);
-    box.SetHGran(-1);
-    box.SetVGran(4);
-    const QByteArray option = options.toLatin1();
-    QVERIFY(box.setProperty(qPrintable(options.left(1).toUpper() + options.mid(1)), true));
-    QVERIFY(field->setProperty(option, true));
+    BothFields both(engine);
+    QVERIFY(both.set(QStringLiteral("increment"), 0.5));
+    QVERIFY(both.set(QStringLiteral("hGran"), -1));
+    QVERIFY(both.set(QStringLiteral("vGran"), 4));
+    QVERIFY(both.set(options, true));
+    TDigbox& box = both.box;
+    QQuickItem* field = both.field.get();
     box.setText(text);
     field->setProperty("text", text);
 
     QAccessibleInterface* widget = QAccessible::queryAccessibleInterface(&box);
-    QAccessibleInterface* item = QAccessible::queryAccessibleInterface(field.get());
+    QAccessibleInterface* item = QAccessible::queryAccessibleInterface(field);
     QVERIFY(widget && widget->valueInterface());
     QVERIFY(item);
     QCOMPARE(item->text(QAccessible::Description), widget->text(QAccessible::Description));
