@@ -171,23 +171,14 @@ int main(int argc, char** argv)
 {
     // The same renderer everywhere, with or without a graphics card.
     QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-    int processRuns = 5;
-    std::vector<char*> rest;
-    for (int i = 0; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg.starts_with("--child="))
-            return runChild(arg.substr(8), argc, argv);
-        if (arg.starts_with("--process_runs="))
-            processRuns = std::stoi(arg.substr(15));
-        else
-            rest.push_back(argv[i]);
-    }
-    int restCount = static_cast<int>(rest.size());
-    QGuiApplication app(restCount, rest.data());
-    const int result = RunBenchmarksWithRatios(restCount, rest.data(),
+    ProcessArguments arguments = ParseProcessArguments(argc, argv);
+    if (!arguments.child.empty())
+        return runChild(arguments.child, argc, argv);
+    QGuiApplication app(arguments.restCount, arguments.rest.data());
+    const int result = RunBenchmarksWithRatios(arguments.restCount, arguments.rest.data(),
                                                {{"BM_DigboxFieldKeystroke", "BM_TextFieldKeystroke", 1.1},
                                                 {"BM_DigboxFieldWindow", "BM_TextFieldWindow", 1.1}});
-    if (processRuns > 0)
-        compareProcesses(QCoreApplication::applicationFilePath(), processRuns);
+    if (arguments.processRuns > 0)
+        compareProcesses(QCoreApplication::applicationFilePath(), arguments.processRuns);
     return result;
 }

@@ -64,3 +64,19 @@ long PeakMemoryKilobytes()
     }
     return 0;
 }
+
+ProcessArguments ParseProcessArguments(int argc, char** argv)
+{
+    ProcessArguments arguments;
+    for (int i = 0; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg.starts_with("--child="))
+            arguments.child = arg.substr(8);
+        else if (arg.starts_with("--process_runs="))
+            arguments.processRuns = std::stoi(arg.substr(15));
+        else
+            arguments.rest.push_back(argv[i]);
+    }
+    arguments.restCount = static_cast<int>(arguments.rest.size());
+    return arguments;
+}

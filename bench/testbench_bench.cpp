@@ -198,26 +198,17 @@ BENCHMARK(BM_InihConfigurations)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    int processRuns = 5;
-    std::vector<char*> rest;
-    for (int i = 0; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (arg.starts_with("--child="))
-            return runChild(arg.substr(8), argc, argv);
-        if (arg.starts_with("--process_runs="))
-            processRuns = std::stoi(arg.substr(15));
-        else
-            rest.push_back(argv[i]);
-    }
-    int restCount = static_cast<int>(rest.size());
-    QApplication app(restCount, rest.data());
+    ProcessArguments arguments = ParseProcessArguments(argc, argv);
+    if (!arguments.child.empty())
+        return runChild(arguments.child, argc, argv);
+    QApplication app(arguments.restCount, arguments.rest.data());
     Application.Initialize();
     Application.HelpFile = "Digbox.hlp";
-    const int result = RunBenchmarksWithRatios(restCount, rest.data(),
+    const int result = RunBenchmarksWithRatios(arguments.restCount, arguments.rest.data(),
                                                {{"BM_TestBenchStartup", "BM_StockWindowsStartup", 1.1},
                                                 {"BM_TestBenchStartup", "BM_MinimalWindowStartup", 1.3},
                                                 {"BM_ConfFormShow", "BM_InihConfigurations", 3.0}});
-    if (processRuns > 0)
-        compareProcesses(QCoreApplication::applicationFilePath(), processRuns);
+    if (arguments.processRuns > 0)
+        compareProcesses(QCoreApplication::applicationFilePath(), arguments.processRuns);
     return result;
 }
