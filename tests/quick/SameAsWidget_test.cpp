@@ -27,6 +27,7 @@ private slots:
     void everyKeyLeavesTheSameText();
     void assistiveTechnologyHearsTheSame_data();
     void assistiveTechnologyHearsTheSame();
+    void theQuickFieldFollowsTheApplicationsLocale();
 
 private:
     QQmlEngine engine;
@@ -192,6 +193,27 @@ void SameAsWidget::assistiveTechnologyHearsTheSame()
         QVERIFY(widget->text(QAccessible::Description)
                     .startsWith(language == u"ru" ? QStringLiteral("Вне диапазона") : QStringLiteral("Out of range")));
     InstallQuickFieldTranslation(QLocale::c());
+}
+
+// The Widgets field follows its own locale on request (LocaleSeparator); the Qt Quick field
+// follows the application's unless it is given one, and the number stays as it was.
+void SameAsWidget::theQuickFieldFollowsTheApplicationsLocale()
+{
+    BothFields both(engine);
+    QQuickItem* field = both.field.get();
+    field->setProperty("text", QStringLiteral("1.5"));
+    QLocale::setDefault(QLocale(QLocale::German));
+    QEvent change(QEvent::LocaleChange); // what the application hears when the user's locale changes
+    QCoreApplication::sendEvent(QCoreApplication::instance(), &change);
+    QCOMPARE(field->property("decimalSeparator").toString(), QStringLiteral(","));
+    QCOMPARE(field->property("text").toString(), QStringLiteral("1,5"));
+    QCOMPARE(field->property("value").toDouble(), 1.5);
+
+    field->setProperty("localeName", QStringLiteral("en_US")); // its own, which it keeps
+    QLocale::setDefault(QLocale(QLocale::Russian));
+    QCoreApplication::sendEvent(QCoreApplication::instance(), &change);
+    QCOMPARE(field->property("text").toString(), QStringLiteral("1.5"));
+    QLocale::setDefault(QLocale::c());
 }
 
 int main(int argc, char** argv)
