@@ -183,6 +183,7 @@ void FieldRules::setField(QQuickItem* field)
     if (d->field) {
         d->field->removeEventFilter(this);
         disconnect(d->field, nullptr, this, nullptr);
+        disconnect(this, nullptr, d->field, nullptr);
     }
     const std::optional<TextInputMeta> meta = field ? textInputMetaOf(field) : std::nullopt;
     if (field && !meta) {
@@ -209,21 +210,13 @@ void FieldRules::forwardSignals(QQuickItem* field)
 {
     // changed and rangeOut are raised as the field's own signals of those names too, when it has
     // them (DigboxField does): a connection, cheaper than a handler in every field.
-    struct Signals {
-        const QMetaObject* kind = nullptr;
-        int changed = -1;
-        int rangeOut = -1;
-    };
-    static Signals last;
-    const QMetaObject* kind = field->metaObject();
-    if (kind != last.kind)
-        last = {kind, kind->indexOfSignal("changed()"), kind->indexOfSignal("rangeOut()")};
     static const int changedSignal = staticMetaObject.indexOfSignal("changed()");
     static const int rangeOutSignal = staticMetaObject.indexOfSignal("rangeOut()");
-    if (last.changed >= 0)
-        QMetaObject::connect(this, changedSignal, field, last.changed);
-    if (last.rangeOut >= 0)
-        QMetaObject::connect(this, rangeOutSignal, field, last.rangeOut);
+    const QMetaObject* kind = field->metaObject();
+    if (const int changed = kind->indexOfSignal("changed()"); changed >= 0)
+        QMetaObject::connect(this, changedSignal, field, changed);
+    if (const int rangeOut = kind->indexOfSignal("rangeOut()"); rangeOut >= 0)
+        QMetaObject::connect(this, rangeOutSignal, field, rangeOut);
 }
 
 void FieldRules::readGivenText()
