@@ -7,6 +7,7 @@
 
 #include <QtCore/QLocale>
 #include <QtGui/QAccessible>
+#include <QtGui/QInputMethodEvent>
 #include <QtQml/QQmlComponent>
 #include <QtQml/QQmlEngine>
 #include <QtQuick/QQuickItem>
@@ -25,6 +26,8 @@ private slots:
     void initTestCase();
     void everyKeyLeavesTheSameText_data();
     void everyKeyLeavesTheSameText();
+    void everyCommitLeavesTheSameText_data();
+    void everyCommitLeavesTheSameText();
     void assistiveTechnologyHearsTheSame_data();
     void assistiveTechnologyHearsTheSame();
     void theQuickFieldFollowsTheApplicationsLocale();
@@ -140,6 +143,44 @@ void SameAsWidget::everyKeyLeavesTheSameText()
         QCOMPARE(field->property("text").toString(), box.text());
         QCOMPARE(field->property("granError").toBool(), box.GranError());
     }
+}
+
+void SameAsWidget::everyCommitLeavesTheSameText_data()
+{
+    QTest::addColumn<QString>("options");
+    QTest::addColumn<QStringList>("commits"); // an input method's commits, one after another
+
+    QTest::newRow("digits and a comma") << QString() << QStringList{"12", ",5"};
+    QTest::newRow("a second separator") << QString() << QStringList{"1.5", ".2"};
+    QTest::newRow("letters, one exponent") << QString() << QStringList{"2", "eд-3"};
+    QTest::newRow("Cyrillic letters first") << QString() << QStringList{"жз", "7"};
+    QTest::newRow("integers") << QStringLiteral("intOnly") << QStringList{"1,5", "e-1"};
+    QTest::newRow("no minus") << QStringLiteral("positiveOnly") << QStringList{"-4", "-"};
+}
+
+// An input method commits several characters at once; each passes the filter against the text the
+// ones before it left.
+void SameAsWidget::everyCommitLeavesTheSameText()
+{
+    QFETCH(QString, options);
+    QFETCH(QStringList, commits);
+
+    BothFields both(engine);
+    if (!options.isEmpty())
+        QVERIFY(both.set(options, true));
+    both.window.show();
+    both.field->forceActiveFocus();
+    QVERIFY(QTest::qWaitForWindowExposed(&both.window));
+    for (const QString& commit : commits) {
+        QInputMethodEvent toWidget;
+        toWidget.setCommitString(commit);
+        QApplication::sendEvent(&both.box, &toWidget);
+        QInputMethodEvent toItem;
+        toItem.setCommitString(commit);
+        QGuiApplication::sendEvent(&both.window, &toItem);
+        QCOMPARE(both.field->property("text").toString(), both.box.text());
+    }
+    QVERIFY(!both.box.text().isEmpty());
 }
 
 void SameAsWidget::assistiveTechnologyHearsTheSame_data()
