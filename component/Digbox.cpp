@@ -3,6 +3,7 @@
 
 #include "component/AccessibleDigbox.h"
 #include "component/FieldTranslation.h"
+#include "component/TypedKeys.h"
 #include "runtime/fieldrules.h"
 #include <Digbox/component/QtColor.h>
 
@@ -381,16 +382,7 @@ void TDigbox::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
         readHalfTyped(); // Enter ends the typing: the text is read before anyone hears of the key
-    int count = 0;
-    if (d->FIncrement > 0 && !isReadOnly() && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
-        switch (event->key()) {
-        case Qt::Key_Up: count = 1; break;
-        case Qt::Key_Down: count = -1; break;
-        case Qt::Key_PageUp: count = 10; break;
-        case Qt::Key_PageDown: count = -10; break;
-        default: break;
-        }
-    }
+    const int count = d->FIncrement > 0 && !isReadOnly() ? stepsOfKey(*event) : 0;
     if (count == 0) {
         TEdit::keyPressEvent(event);
         return;
@@ -406,10 +398,7 @@ void TDigbox::wheelEvent(QWheelEvent* event)
         return;
     }
     event->accept();
-    // A wheel with a finer resolution sends parts of a notch; a step is made per whole notch.
-    d->wheelDelta += event->angleDelta().y();
-    const int notches = d->wheelDelta / QWheelEvent::DefaultDeltasPerStep;
-    d->wheelDelta -= notches * QWheelEvent::DefaultDeltasPerStep;
+    const int notches = notchesOfWheel(*event, d->wheelDelta); // a step per whole notch
     if (notches != 0)
         runHeld([&] { Step(notches); });
 }

@@ -1,13 +1,15 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-// What a key event types, as the field's key hook sees it: shared by the Widgets and the Qt Quick
-// fields, so that both hand the filter the same characters.
+// What key and wheel events mean to the field: the characters a key types, as the key hook sees
+// them, and the steps of the stepping keys and the wheel. Shared by the Widgets and the Qt Quick
+// fields, so that both hear the same.
 
 #include "runtime/encoding.h"
 
 #include <QtGui/QKeyEvent>
 #include <QtGui/QKeySequence>
+#include <QtGui/QWheelEvent>
 
 #include <optional>
 #include <string>
@@ -75,6 +77,31 @@ inline bool isInsertable(char key)
 inline QChar unicodeOf(char key)
 {
     return QChar(static_cast<char16_t>(Cp1251ToUnicode(static_cast<unsigned char>(key))));
+}
+
+// The steps a stepping key makes: Up and Down one, Page Up and Page Down ten, without modifiers
+// (the keypad's aside); 0 for any other key.
+inline int stepsOfKey(const QKeyEvent& event)
+{
+    if ((event.modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier)
+        return 0;
+    switch (event.key()) {
+    case Qt::Key_Up: return 1;
+    case Qt::Key_Down: return -1;
+    case Qt::Key_PageUp: return 10;
+    case Qt::Key_PageDown: return -10;
+    default: return 0;
+    }
+}
+
+// The whole notches a wheel event completes: a wheel with a finer resolution sends parts of one,
+// which add up in pending (eighths of a degree) until they make a step.
+inline int notchesOfWheel(const QWheelEvent& event, int& pending)
+{
+    pending += event.angleDelta().y();
+    const int notches = pending / QWheelEvent::DefaultDeltasPerStep;
+    pending -= notches * QWheelEvent::DefaultDeltasPerStep;
+    return notches;
 }
 
 // The text with one byte for each character, as the filter takes it.

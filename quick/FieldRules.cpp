@@ -617,19 +617,9 @@ bool FieldRules::filterKey(QKeyEvent* event)
 {
     if (d->readOnly() || isStandardEditingKey(*event))
         return false;
-    if (d->increment > 0 && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
-        int count = 0;
-        switch (event->key()) {
-        case Qt::Key_Up: count = 1; break;
-        case Qt::Key_Down: count = -1; break;
-        case Qt::Key_PageUp: count = 10; break;
-        case Qt::Key_PageDown: count = -10; break;
-        default: break;
-        }
-        if (count != 0) {
-            step(count);
-            return true; // a held key repeats: each repeat is a press of its own
-        }
+    if (const int count = d->increment > 0 ? stepsOfKey(*event) : 0; count != 0) {
+        step(count);
+        return true; // a held key repeats: each repeat is a press of its own
     }
     const std::optional<std::u32string> typed = typedCharacters(*event);
     if (!typed)
@@ -682,10 +672,7 @@ bool FieldRules::stepByWheel(QWheelEvent* event)
     if (!(d->increment > 0) || d->readOnly() || !d->field->hasActiveFocus())
         return false; // left to the items around the field: a scroll passes it by
     event->accept();
-    // A wheel with a finer resolution sends parts of a notch; a step is made per whole notch.
-    d->wheelDelta += event->angleDelta().y();
-    const int notches = d->wheelDelta / QWheelEvent::DefaultDeltasPerStep;
-    d->wheelDelta -= notches * QWheelEvent::DefaultDeltasPerStep;
+    const int notches = notchesOfWheel(*event, d->wheelDelta); // a step per whole notch
     if (notches != 0)
         step(notches);
     return true;
