@@ -10,13 +10,24 @@
 
 namespace {
 
+// Whether a run ended in an error or was skipped. Google Benchmark 1.8 replaced the flag
+// error_occurred with the state skipped.
+template <class Run>
+bool endedEarly(const Run& run)
+{
+    if constexpr (requires { run.skipped; })
+        return run.skipped != decltype(run.skipped){};
+    else
+        return run.error_occurred;
+}
+
 class RecordingReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override
     {
         // With repetitions the median stands for the benchmark, else its single run.
         for (const Run& run : runs) {
-            if (run.error_occurred)
+            if (endedEarly(run))
                 continue;
             if (run.run_type == Run::RT_Iteration && !medians.contains(run.run_name.str()))
                 times[run.run_name.str()] = run.GetAdjustedRealTime();

@@ -22,7 +22,10 @@ bool isLetter(unsigned char c)
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c >= 192;
 }
 
-constexpr Reading repairing{Verdict::Repair, 0, {}};
+Reading repairing()
+{
+    return {Verdict::Repair, 0, {}};
+}
 
 } // namespace
 
@@ -55,10 +58,10 @@ char filterKey(char key, std::string_view text, int caret, const Options& option
 Reading readIntegerStep(std::string_view text, char separator) noexcept
 {
     if (text.find('E') == std::string_view::npos)
-        return TryStrToInt(text) ? Reading{} : repairing;
+        return TryStrToInt(text) ? Reading{} : repairing();
     const FloatParseResult parsed = TryStrToFloat(text, separator);
     if (parsed.status != FloatParseStatus::Ok)
-        return repairing;
+        return repairing();
     const double rounded = std::nearbyint(parsed.value); // ties to even, as RoundToInt32 rounds
     if (!(rounded >= std::numeric_limits<std::int32_t>::min() && rounded <= std::numeric_limits<std::int32_t>::max()))
         return {Verdict::Raise, parsed.value, {}};
@@ -70,10 +73,10 @@ Reading readIntegerStep(std::string_view text, char separator) noexcept
 Reading readNumberStep(std::string_view text, const Options& options) noexcept
 {
     if (options.positiveOnly && text.starts_with('-'))
-        return repairing;
+        return repairing();
     const FloatParseResult parsed = TryStrToFloat(text, options.separator);
     if (parsed.status != FloatParseStatus::Ok)
-        return repairing;
+        return repairing();
     return {Verdict::Number, parsed.value, {}};
 }
 

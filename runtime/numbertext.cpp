@@ -3,7 +3,7 @@
 
 #include <Digbox/runtime/errors.h>
 
-#include <fast_float/fast_float.h>
+#include "runtime/fastfloat.h"
 
 #include <algorithm>
 #include <atomic>
@@ -23,6 +23,29 @@ std::atomic<char> currentSeparator{'.'};
 bool isDigit(char c) noexcept
 {
     return static_cast<unsigned char>(c - '0') < 10;
+}
+
+// Whether the eight characters at p are all digits, and if so their value. They are read as one
+// word and checked and converted in a few operations on all eight bytes at once (SWAR: Lemire,
+// "Quickly identifying a sequence of digits in a string of characters", 2018, and Mula's
+// eight-digit conversion). Only on little-endian machines; elsewhere the digits go one by one.
+bool eightDigits(const char* p, std::uint64_t& value) noexcept
+{
+    if constexpr (std::endian::native != std::endian::little) {
+        return false;
+    } else {
+        std::uint64_t v = 0;
+        std::memcpy(&v, p, sizeof v);
+        if ((((v + 0x4646464646464646) | (v - 0x3030303030303030)) & 0x8080808080808080) != 0)
+            return false;
+        v -= 0x3030303030303030;
+        v = v * 10 + (v >> 8); // pairs of digits
+        constexpr std::uint64_t pairs = 0x000000FF000000FF;
+        constexpr std::uint64_t scale12 = 100 + (std::uint64_t{1'000'000} << 32);
+        constexpr std::uint64_t scale34 = 1 + (std::uint64_t{10'000} << 32);
+        value = (((v & pairs) * scale12) + (((v >> 16) & pairs) * scale34)) >> 32;
+        return true;
+    }
 }
 
 // The exponent stops taking digits once it has reached this value, so "1E5000" is malformed
@@ -143,8 +166,9 @@ FloatParseResult TryStrToFloat(std::string_view text, char separator) noexcept
     std::uint64_t w = 0;
     const auto takeDigits = [&p, end, &w] {
         const char* const start = p;
-        while (end - p >= 8 && fast_float::is_made_of_eight_digits_fast(p)) {
-            w = w * 100'000'000 + fast_float::parse_eight_digits_unrolled(p);
+        std::uint64_t eight = 0;
+        while (end - p >= 8 && eightDigits(p, eight)) {
+            w = w * 100'000'000 + eight;
             p += 8;
         }
         while (p != end && isDigit(*p))
@@ -233,26 +257,10 @@ FloatParseResult TryStrToFloat(std::string_view text, char separator) noexcept
     if (magnitude <= doubleZeroMagnitude)
         return {signedZero(negative), FloatParseStatus::Ok};
 
-    // The correctly rounded double of w x 10^q, found as fast_float finds it: Eisel and Lemire's
-    // product; with more than 19 digits, the dropped ones lie between w and w + 1, and when both
-    // do not give the same double, or the product cannot decide, the digits are compared in full.
-    using Binary = fast_float::binary_format<double>;
-    fast_float::adjusted_mantissa rounded = fast_float::compute_float<Binary>(q, w);
-    if (significant > 19 && rounded.power2 >= 0 && rounded != fast_float::compute_float<Binary>(q, w + 1))
-        rounded = fast_float::compute_error<Binary>(q, w);
-    if (rounded.power2 < 0) {
-        fast_float::parsed_number_string number;
-        number.exponent = q;
-        number.mantissa = w;
-        number.valid = true;
-        number.too_many_digits = significant > 19;
-        const auto integerDigits = static_cast<std::size_t>(digitCount - fractionDigits);
-        number.integer = fast_float::byte_span(mantissa, integerDigits);
-        number.fraction = fast_float::byte_span(separatorAt + 1, static_cast<std::size_t>(fractionDigits));
-        rounded = fast_float::digit_comp<double>(number, rounded);
-    }
-    double value = 0;
-    fast_float::to_float(false, rounded, value);
+    // The correctly rounded double of w x 10^q.
+    const auto integerDigits = static_cast<std::size_t>(digitCount - fractionDigits);
+    const double value = nearestDouble({w, q, significant > 19, {mantissa, integerDigits},
+                                        {separatorAt + 1, static_cast<std::size_t>(fractionDigits)}});
     if (std::isinf(value))
         return {0, FloatParseStatus::Overflow};
     return {negative ? -value : value, FloatParseStatus::Ok};

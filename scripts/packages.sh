@@ -2,12 +2,25 @@
 # SPDX-License-Identifier: MIT
 # Installs from Debian's packages whatever the project needs and the machine lacks. The whole list
 # is here; every command of the project calls this script, naming the groups it needs beyond the
-# base one: scripts/packages.sh [run] [screenshot].
+# base one: scripts/packages.sh [run] [screenshot] [test].
 set -euo pipefail
+
+# The names that differ between the supported releases.
+release=unknown
+[ -r /etc/os-release ] && release=$(. /etc/os-release && echo "${ID:-}-${VERSION_ID:-}")
+case "$release" in
+    debian-12) clang_runtime=libclang-rt-14-dev ;;
+    debian-13) clang_runtime=libclang-rt-19-dev ;;
+    *)
+        name=$( (. /etc/os-release 2>/dev/null && echo "${PRETTY_NAME:-}") || true)
+        echo "scripts/packages.sh: ${name:-this system} is not supported; the supported releases are" \
+             "Debian 12 (bookworm) and Debian 13 (trixie)" >&2
+        exit 2 ;;
+esac
 
 packages=(
     # tool chain
-    cmake ninja-build g++ clang libclang-rt-14-dev pkg-config
+    cmake ninja-build g++ clang "$clang_runtime" pkg-config
     # libraries, and what the Designer plugin is built with
     qt6-base-dev libfast-float-dev libinih-dev qt6-tools-dev extra-cmake-modules
     # the field in Qt Quick: the QML tools (qmllint among them), the modules it imports, its tests
@@ -25,12 +38,13 @@ packages=(
     fonts-liberation fontconfig
     # tests and benchmarks
     libgtest-dev libbenchmark-dev locales
-    # the layers below Qt built for Windows and tested under Wine, GoogleTest built from its sources
-    g++-mingw-w64-x86-64-posix wine wine64 googletest
 )
 for group in "$@"; do
     case "$group" in
         run) packages+=(xdg-utils) ;;           # the desktop's opener, for the help file
+        # ./test's later stages: the layers below Qt built for Windows and tested under Wine, with
+        # GoogleTest built from its sources; and the Debian 13 root that the suite runs in again
+        test) packages+=(g++-mingw-w64-x86-64-posix wine wine64 googletest mmdebstrap uidmap) ;;
         screenshot) packages+=(xvfb xauth x11-utils imagemagick xdotool designer-qt6) ;;
         *) echo "unknown package group: $group" >&2; exit 2 ;;
     esac
