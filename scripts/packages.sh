@@ -21,6 +21,8 @@ esac
 packages=(
     # tool chain
     cmake ninja-build g++ clang "$clang_runtime" pkg-config
+    # the symbolizer that names the functions in reports of clang's sanitizers (and matches suppressions)
+    llvm
     # libraries, and what the Designer plugin is built with
     qt6-base-dev libfast-float-dev libinih-dev qt6-tools-dev extra-cmake-modules
     # the field in Qt Quick: the QML tools (qmllint among them), the modules it imports, its tests
