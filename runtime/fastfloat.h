@@ -3,18 +3,22 @@
 
 // The one place that speaks to fast_float. TryStrToFloat reads the text itself (its separator,
 // signs, exponent limit and range rules are its own) and hands fast_float only the decimal it
-// found, for the correctly rounded double. That step is chosen by fast_float's generation:
+// found, for the correctly rounded double.
 //
-// - fast_float 8 and later (Debian 13) take a decimal read by a caller's own parser through
-//   their public from_chars_advanced(parsed_number_string&, double&).
-// - fast_float 3 (Debian 12) has no such entry and no version macros. Its internal steps are
-//   called in the order its own from_chars calls them; re-reading the text through its public
-//   from_chars instead would read every long text twice, which costs the parse its lead over
-//   std::from_chars.
-//
-// Nothing of fast_float reaches a public header.
+// That takes fast_float's internal steps, called in the order its own from_chars calls them.
+// Its public entries cost too much here: from_chars would read every long text a second time,
+// and fast_float 8's from_chars_advanced(parsed_number_string&, double&), which takes a decimal
+// read by another parser, is not inlined and put the parse 10% behind std::from_chars on long
+// texts. The steps used below are the same in the two generations we build against, fast_float
+// 3 (Debian 12, without version macros) and fast_float 8 (Debian 13); any other version is
+// refused here until they have been checked against it. Nothing of fast_float reaches a public
+// header.
 
 #include <fast_float/fast_float.h>
+
+#if defined(FASTFLOAT_VERSION_MAJOR) && FASTFLOAT_VERSION_MAJOR != 8
+#error "runtime/fastfloat.h knows fast_float 3 and 8: check its internal steps against this version"
+#endif
 
 #include <cstdint>
 #include <string_view>
@@ -32,32 +36,28 @@ struct ParsedDecimal {
     std::string_view fraction;
 };
 
-// The double nearest to the decimal, ties to even; infinity beyond the largest double.
-inline double nearestDouble(const ParsedDecimal& decimal) noexcept
+// The double nearest to the decimal, ties to even; infinity beyond the largest double. Eisel and
+// Lemire's product; with digits dropped, they lie between w and w + 1, and when both do not give
+// the same double, or the product cannot decide, the digits are compared in full.
+[[gnu::always_inline]] inline double nearestDouble(const ParsedDecimal& decimal) noexcept
 {
-    fast_float::parsed_number_string number;
-    number.exponent = decimal.q;
-    number.mantissa = decimal.w;
-    number.valid = true;
-    number.too_many_digits = decimal.truncated;
-    number.integer = fast_float::byte_span(decimal.integer.data(), decimal.integer.size());
-    number.fraction = fast_float::byte_span(decimal.fraction.data(), decimal.fraction.size());
-    double value = 0;
-#if defined(FASTFLOAT_VERSION_MAJOR) && FASTFLOAT_VERSION_MAJOR >= 8
-    fast_float::from_chars_advanced(number, value);
-#else
-    // Eisel and Lemire's product; with digits dropped, they lie between w and w + 1, and when
-    // both do not give the same double, or the product cannot decide, the digits are compared
-    // in full.
     using Binary = fast_float::binary_format<double>;
-    fast_float::adjusted_mantissa rounded = fast_float::compute_float<Binary>(number.exponent, number.mantissa);
-    if (number.too_many_digits && rounded.power2 >= 0
-        && rounded != fast_float::compute_float<Binary>(number.exponent, number.mantissa + 1))
-        rounded = fast_float::compute_error<Binary>(number.exponent, number.mantissa);
-    if (rounded.power2 < 0)
+    fast_float::adjusted_mantissa rounded = fast_float::compute_float<Binary>(decimal.q, decimal.w);
+    if (decimal.truncated && rounded.power2 >= 0
+        && rounded != fast_float::compute_float<Binary>(decimal.q, decimal.w + 1))
+        rounded = fast_float::compute_error<Binary>(decimal.q, decimal.w);
+    if (rounded.power2 < 0) {
+        fast_float::parsed_number_string number;
+        number.exponent = decimal.q;
+        number.mantissa = decimal.w;
+        number.valid = true;
+        number.too_many_digits = decimal.truncated;
+        number.integer = fast_float::byte_span(decimal.integer.data(), decimal.integer.size());
+        number.fraction = fast_float::byte_span(decimal.fraction.data(), decimal.fraction.size());
         rounded = fast_float::digit_comp<double>(number, rounded);
+    }
+    double value = 0;
     fast_float::to_float(false, rounded, value);
-#endif
     return value;
 }
 

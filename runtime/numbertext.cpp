@@ -25,27 +25,31 @@ bool isDigit(char c) noexcept
     return static_cast<unsigned char>(c - '0') < 10;
 }
 
-// Whether the eight characters at p are all digits, and if so their value. They are read as one
-// word and checked and converted in a few operations on all eight bytes at once (SWAR: Lemire,
-// "Quickly identifying a sequence of digits in a string of characters", 2018, and Mula's
-// eight-digit conversion). Only on little-endian machines; elsewhere the digits go one by one.
-bool eightDigits(const char* p, std::uint64_t& value) noexcept
+// Eight characters read as one word, the first in the lowest byte (compilers make this one load
+// on little-endian machines), then checked and converted as eight digits in a few operations on
+// all eight bytes at once (SWAR: Lemire, "Quickly identifying a sequence of digits in a string
+// of characters", 2018, and Mula's conversion of eight digits).
+std::uint64_t eightBytes(const char* p) noexcept
 {
-    if constexpr (std::endian::native != std::endian::little) {
-        return false;
-    } else {
-        std::uint64_t v = 0;
-        std::memcpy(&v, p, sizeof v);
-        if ((((v + 0x4646464646464646) | (v - 0x3030303030303030)) & 0x8080808080808080) != 0)
-            return false;
-        v -= 0x3030303030303030;
-        v = v * 10 + (v >> 8); // pairs of digits
-        constexpr std::uint64_t pairs = 0x000000FF000000FF;
-        constexpr std::uint64_t scale12 = 100 + (std::uint64_t{1'000'000} << 32);
-        constexpr std::uint64_t scale34 = 1 + (std::uint64_t{10'000} << 32);
-        value = (((v & pairs) * scale12) + (((v >> 16) & pairs) * scale34)) >> 32;
-        return true;
-    }
+    std::uint64_t v = 0;
+    for (int i = 0; i < 8; ++i)
+        v |= std::uint64_t{static_cast<unsigned char>(p[i])} << (8 * i);
+    return v;
+}
+
+bool areEightDigits(std::uint64_t v) noexcept
+{
+    return (((v + 0x4646464646464646) | (v - 0x3030303030303030)) & 0x8080808080808080) == 0;
+}
+
+std::uint64_t eightDigitsValue(std::uint64_t v) noexcept
+{
+    v -= 0x3030303030303030;
+    v = v * 10 + (v >> 8); // pairs of digits
+    constexpr std::uint64_t pairs = 0x000000FF000000FF;
+    constexpr std::uint64_t scale12 = 100 + (std::uint64_t{1'000'000} << 32);
+    constexpr std::uint64_t scale34 = 1 + (std::uint64_t{10'000} << 32);
+    return (((v & pairs) * scale12) + (((v >> 16) & pairs) * scale34)) >> 32;
 }
 
 // The exponent stops taking digits once it has reached this value, so "1E5000" is malformed
@@ -166,9 +170,11 @@ FloatParseResult TryStrToFloat(std::string_view text, char separator) noexcept
     std::uint64_t w = 0;
     const auto takeDigits = [&p, end, &w] {
         const char* const start = p;
-        std::uint64_t eight = 0;
-        while (end - p >= 8 && eightDigits(p, eight)) {
-            w = w * 100'000'000 + eight;
+        while (end - p >= 8) {
+            const std::uint64_t eight = eightBytes(p);
+            if (!areEightDigits(eight))
+                break;
+            w = w * 100'000'000 + eightDigitsValue(eight);
             p += 8;
         }
         while (p != end && isDigit(*p))
