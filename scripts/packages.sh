@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: MIT
 # Installs from Debian's packages whatever the project needs and the machine lacks. The whole list
 # is here; every command of the project calls this script, naming the groups it needs beyond the
-# base one: scripts/packages.sh [run] [screenshot] [test].
+# base one: scripts/packages.sh [run] [screenshot] [windows] [debian13].
 set -euo pipefail
 
 # The names that differ between the supported releases.
@@ -44,9 +44,10 @@ packages=(
 for group in "$@"; do
     case "$group" in
         run) packages+=(xdg-utils) ;;           # the desktop's opener, for the help file
-        # ./test's later stages: the layers below Qt built for Windows and tested under Wine, with
-        # GoogleTest built from its sources; and the Debian 13 root that the suite runs in again
-        test) packages+=(g++-mingw-w64-x86-64-posix wine wine64 googletest mmdebstrap uidmap) ;;
+        # the layers below Qt built for Windows and tested under Wine, GoogleTest built from its sources
+        windows) packages+=(g++-mingw-w64-x86-64-posix wine wine64 googletest) ;;
+        # the Debian 13 root that the suite runs in again, made as root or in a user namespace
+        debian13) packages+=(mmdebstrap uidmap) ;;
         screenshot) packages+=(xvfb xauth x11-utils imagemagick xdotool designer-qt6) ;;
         *) echo "unknown package group: $group" >&2; exit 2 ;;
     esac
