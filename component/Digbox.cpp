@@ -2,8 +2,8 @@
 #include <Digbox/component/Digbox.h>
 
 #include "component/AccessibleDigbox.h"
-#include "component/FieldTranslation.h"
-#include "component/TypedKeys.h"
+#include "qtshared/FieldTranslation.h"
+#include "qtshared/TypedKeys.h"
 #include "runtime/fieldrules.h"
 #include <Digbox/component/QtColor.h>
 
@@ -70,6 +70,7 @@ struct TDigbox::Private {
     bool localeSeparator = false;
     char ownSeparator = '.';   // the locale's, while localeSeparator is on
     double notifiedValue = 0;  // the value last raised by valueChanged (the empty text's at first)
+    bool acceptable = false;   // the answer last given by acceptableNumberChanged (the empty text's at first)
     int wheelDelta = 0;        // wheel turns not yet a whole step, in eighths of a degree
     QString ownDescription;    // the accessible description set by others, kept during a warning
 };
@@ -120,7 +121,7 @@ bool TDigbox::CheckGran()
 
 void TDigbox::KeyPress(char& key)
 {
-    key = rules::filterKey(key, textAsSingleBytes(), CaretPosition(), OptionsOf(*this));
+    key = rules::filterKey(key, singleBytes(), CaretPosition(), OptionsOf(*this));
     TEdit::KeyPress(key);
 }
 
@@ -150,6 +151,7 @@ void TDigbox::Change()
         if (GranControl())
             enterWarning();
         notifyValue();
+        notifyAcceptable();
         TEdit::Change();
         return;
     }
@@ -164,6 +166,7 @@ void TDigbox::Change()
         if (GranControl() && currentNumb().isEmpty())
             enterWarning();
         notifyValue();
+        notifyAcceptable();
         throw;
     }
 
@@ -189,6 +192,7 @@ void TDigbox::Change()
     // 3. The owner hears of the change even when step 2 failed; the error goes on afterwards.
     //    The number is told first, so that a listener of either hears the final state.
     notifyValue();
+    notifyAcceptable();
     TEdit::Change();
     if (rangeError)
         std::rethrow_exception(rangeError);
@@ -201,6 +205,18 @@ void TDigbox::notifyValue()
         return;
     d->notifiedValue = now;
     emit valueChanged(now);
+}
+
+bool TDigbox::hasAcceptableNumber() const
+{
+    return d->acceptable;
+}
+
+void TDigbox::notifyAcceptable()
+{
+    const bool now = rules::acceptable(Text(), OptionsOf(*this), {GranControl(), d->FHGran, d->FVGran});
+    if (assign(d->acceptable, now))
+        emit acceptableNumberChanged(now);
 }
 
 bool TDigbox::IntOnly() const
@@ -256,8 +272,10 @@ double TDigbox::VGran() const
 void TDigbox::SetVGran(double value)
 {
     // A bound compares as a double compares: -0 is 0, and NaN, equal to nothing, always moves.
-    if (assign(d->FVGran, value))
-        emit VGranChanged(value);
+    if (!assign(d->FVGran, value))
+        return;
+    emit VGranChanged(value);
+    notifyAcceptable();
 }
 
 double TDigbox::HGran() const
@@ -267,8 +285,10 @@ double TDigbox::HGran() const
 
 void TDigbox::SetHGran(double value)
 {
-    if (assign(d->FHGran, value))
-        emit HGranChanged(value);
+    if (!assign(d->FHGran, value))
+        return;
+    emit HGranChanged(value);
+    notifyAcceptable();
 }
 
 TColor TDigbox::GranColor() const
@@ -323,6 +343,7 @@ void TDigbox::SetLocaleSeparator(bool on)
         takeLocaleSeparator();
     }
     emit LocaleSeparatorChanged(on);
+    notifyAcceptable();
 }
 
 char TDigbox::decimalSeparator() const
@@ -433,6 +454,7 @@ void TDigbox::setOption(std::uint8_t bit, bool on, void (TDigbox::*changed)(bool
         return;
     setFlag(bit, on);
     emit(this->*changed)(on);
+    notifyAcceptable();
 }
 
 void TDigbox::setFlag(std::uint8_t bit, bool on)

@@ -55,11 +55,12 @@ DIGBOX_WIDGETS_EXPORT bool InGran(double X, double ALow, double AHigh);
 /// @section signals Signals and handlers
 /// Each event has a Qt signal and, for code written with handlers, a handler member. At one
 /// change the field raises, in this order:
-/// 1. GranErrorChanged, when GranError moves (range control);
-/// 2. RangeOut, then the OnRangeOut handler, at every change while the number is out of range
-///    (range control), before the colour and GranError move on the way out;
+/// 1. RangeOut, then the OnRangeOut handler, at every change while the number is out of range
+///    (range control), before the colour and GranError move on the way into the warning;
+/// 2. GranErrorChanged, when GranError moves (range control);
 /// 3. valueChanged, when the number (value) moved;
-/// 4. Changed, then the OnChange handler.
+/// 4. acceptableNumberChanged, when the answer of hasAcceptableNumber() moved;
+/// 5. Changed, then the OnChange handler.
 ///
 /// The signal always comes right before its handler, so both see the same state. Follow the
 /// number with valueChanged or Changed, not with QLineEdit::textChanged, which can end on a text
@@ -83,6 +84,7 @@ class DIGBOX_WIDGETS_EXPORT TDigbox : public TEdit {
     // A QColor, so that Designer edits it as a colour and a form stores it as one.
     Q_PROPERTY(QColor GranColor READ granQColor WRITE setGranColor RESET resetGranColor NOTIFY GranColorChanged)
     Q_PROPERTY(bool GranError READ GranError NOTIFY GranErrorChanged STORED false DESIGNABLE false)
+    Q_PROPERTY(bool acceptableNumber READ hasAcceptableNumber NOTIFY acceptableNumberChanged STORED false DESIGNABLE false)
     Q_PROPERTY(double Increment READ Increment WRITE SetIncrement NOTIFY IncrementChanged)
     Q_PROPERTY(bool RepairOnLeave READ RepairOnLeave WRITE SetRepairOnLeave NOTIFY RepairOnLeaveChanged)
     Q_PROPERTY(bool LocaleSeparator READ LocaleSeparator WRITE SetLocaleSeparator NOTIFY LocaleSeparatorChanged)
@@ -114,7 +116,9 @@ public:
     double value() const noexcept;
 
     // Options act from the next keystroke, change or read; setting one does nothing else.
-    /// Integers only: no separator can be typed, and a number with an exponent is rounded.
+    /// Integers only: no separator can be typed, and a text with an exponent is read as a float that
+    /// must round into 32 bits; one with a negative exponent ("E-") is replaced by that rounded
+    /// integer, one with a positive exponent reads as it stands ("2E3" is 2000).
     bool IntOnly() const;
     /// No negative numbers: no "-" can be typed at the start, and a negative text reads as 0.
     bool PositiveOnly() const;
@@ -182,8 +186,18 @@ public:
     bool Step(int count);
     ///@}
 
-    /// Whether the number was out of range at the last change with range control on.
+    /// Whether the number was out of range at the last change with range control on. A latched
+    /// flag: only a change of the text moves it, and a text with no number yet (the empty text at
+    /// the start) has not set it. For "may this number be used now?" ask hasAcceptableNumber().
     bool GranError() const;
+
+    /// Whether the text is an acceptable number now: it reads as a number as it stands, with
+    /// nothing a read would repair or rewrite and no error, and, with range control on, lies
+    /// within HGran..VGran. Answered afresh at creation and after every change of the text, an
+    /// option or a bound, with acceptableNumberChanged when it moves; reading it changes nothing.
+    /// (QLineEdit's acceptableInput belongs to a validator, which also holds back returnPressed
+    /// and editingFinished; this one holds back nothing.)
+    bool hasAcceptableNumber() const;
 
     /// Reads Numb (with every effect of a read) and tells whether it lies within ALow..AHigh.
     bool NumbInGran(double ALow, double AHigh);
@@ -252,6 +266,8 @@ Q_SIGNALS:
     void RangeOut();
     /// value moved; value is the new one, after every repair of the change.
     void valueChanged(double value);
+    /// hasAcceptableNumber() moved; acceptable is its new answer.
+    void acceptableNumberChanged(bool acceptable);
     void IntOnlyChanged(bool on);          ///< IntOnly moved
     void PositiveOnlyChanged(bool on);     ///< PositiveOnly moved
     void NotExpChanged(bool on);           ///< NotExp moved
@@ -296,6 +312,8 @@ private:
     DIGBOX_WIDGETS_NO_EXPORT void describeWarning();
     // valueChanged, when the number moved since it was last raised.
     DIGBOX_WIDGETS_NO_EXPORT void notifyValue();
+    // acceptableNumberChanged, when the answer moved since it was last given.
+    DIGBOX_WIDGETS_NO_EXPORT void notifyAcceptable();
     // The separator of the field's locale, the text following it.
     DIGBOX_WIDGETS_NO_EXPORT void takeLocaleSeparator();
     // With RepairOnLeave, a text that can still become a number; isHalfTyped: such a text while

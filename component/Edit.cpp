@@ -4,11 +4,20 @@
 #include <Digbox/component/ExceptionHandler.h>
 #include <Digbox/component/QtColor.h>
 
-#include "component/TypedKeys.h"
+#include "qtshared/EditHistory.h"
+#include "qtshared/TypedKeys.h"
 
+#include <QtCore/QMimeData>
+#include <QtCore/QPointer>
+#include <QtCore/QScopeGuard>
 #include <QtCore/QScopedValueRollback>
+#include <QtGui/QClipboard>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QIcon>
 #include <QtGui/QInputMethodEvent>
 #include <QtGui/QKeyEvent>
+#include <QtGui/QStyleHints>
+#include <QtWidgets/QMenu>
 
 #include <algorithm>
 #include <exception>
@@ -22,20 +31,47 @@ namespace {
 // Windows' edit box is 121 pixels wide at creation; the height follows the font.
 constexpr int defaultWidth = 121;
 
+// The text of a context menu's entry as Qt's line edit words it, with its key where the platform
+// shows keys in menus.
+QString menuText(const char* text, QKeySequence::StandardKey key)
+{
+    QString entry = QLineEdit::tr(text);
+    const QString keys = QKeySequence(key).toString(QKeySequence::NativeText);
+    if (!QCoreApplication::testAttribute(Qt::AA_DontShowShortcutsInContextMenus) &&
+        QGuiApplication::styleHints()->showShortcutsInContextMenus() && !keys.isEmpty())
+        entry += u'\t' + keys;
+    return entry;
+}
+
+QAction* addMenuEntry(QMenu& menu, const char* text, QKeySequence::StandardKey key, const char* icon, bool enabled)
+{
+    QAction* action = menu.addAction(menuText(text, key));
+    action->setIcon(QIcon::fromTheme(QLatin1String(icon)));
+    action->setEnabled(enabled);
+    return action;
+}
+
 } // namespace
 
 struct TEdit::Private {
-    // The text and caret that an input method's commit has made so far, while it passes KeyPress.
+    // The text and caret that an insertion (an input method's commit, a paste, a drop) has made so
+    // far, while its characters pass KeyPress.
     struct Committing {
-        QString text;
+        std::string_view bytes;
         int caret;
     };
 
     TColor fontColor = clWindowText;
     std::optional<Committing> committing;
+    mutable std::string bytes; // the text as single bytes, for textAsSingleBytes
     bool writingText = false;
     int eventDepth = 0;
     std::vector<std::exception_ptr> heldErrors;
+
+    EditHistory history;
+    QString shownText;     // the text as the last change handling left it
+    int changeDepth = 0;   // change handlings under way; a change inside one belongs to it
+    bool restoring = false; // undo or redo writes the text
 };
 
 TEdit::TEdit(QWidget* parent)
@@ -43,6 +79,8 @@ TEdit::TEdit(QWidget* parent)
     , d(std::make_unique<Private>())
 {
     resize(defaultWidth, sizeHint().height());
+    // Qt raises textEdited for the user's edits only, the program's writes raise textChanged alone.
+    connect(this, &QLineEdit::textEdited, this, [this] { d->history.editedByUser(); });
     connect(this, &QLineEdit::textChanged, this, &TEdit::onTextChanged);
 }
 
@@ -64,7 +102,94 @@ void TEdit::SetText(std::string_view text)
         const QScopedValueRollback writing(d->writingText, true);
         setText(value);
     }
-    Change();
+    runChange([this] { Change(); });
+}
+
+void TEdit::runChange(const std::function<void()>& change)
+{
+    // A change inside another's handling (a repair, a handler's write) is part of that one. On its
+    // own, a change is the user's edit, one step of the history, or else the program's write,
+    // after which there is nothing to undo, as in every line edit.
+    const bool outermost = d->changeDepth == 0;
+    if (outermost && !d->restoring)
+        d->history.changed(d->shownText);
+    const auto settle = qScopeGuard([this, outermost] {
+        --d->changeDepth;
+        if (outermost)
+            d->shownText = text();
+    });
+    ++d->changeDepth;
+    change();
+}
+
+bool TEdit::isUndoAvailable() const
+{
+    return d->history.canUndo();
+}
+
+bool TEdit::isRedoAvailable() const
+{
+    return d->history.canRedo();
+}
+
+void TEdit::undo()
+{
+    if (!isReadOnly())
+        restore(d->history.undo(text()));
+}
+
+void TEdit::redo()
+{
+    if (!isReadOnly())
+        restore(d->history.redo(text()));
+}
+
+void TEdit::restore(const std::optional<QString>& shown)
+{
+    if (!shown)
+        return;
+    const QString from = text();
+    {
+        // A step of the history, not the program's write: the history stays. The change handling
+        // runs as for any change that Qt makes.
+        const QScopedValueRollback restoring(d->restoring, true);
+        setText(*shown);
+    }
+    setCursorPosition(caretAfterRestore(from, text()));
+}
+
+void TEdit::paste()
+{
+    pasteFrom(QClipboard::Clipboard);
+}
+
+void TEdit::pasteFrom(int mode)
+{
+    if (isReadOnly())
+        return;
+    insertFiltered(QGuiApplication::clipboard()->text(static_cast<QClipboard::Mode>(mode)));
+}
+
+void TEdit::insertFiltered(const QString& inserted)
+{
+    Insertion at{text(), cursorPosition()};
+    if (hasSelectedText()) {
+        at.caret = selectionStart();
+        at.text.remove(at.caret, selectedText().size());
+    }
+    const QString filtered = filterInsertion(inserted, at.text, at.caret);
+    if (!filtered.isEmpty())
+        insert(filtered); // one edit, over the selection
+}
+
+QString TEdit::filterInsertion(const QString& inserted, const QString& into, int at)
+{
+    return filteredInsertion(inserted, Insertion{into, at}, [this](char key, std::string_view bytes, int caret) -> std::optional<char> {
+        d->committing = Private::Committing{bytes, caret};
+        const bool passed = runHeld([&] { KeyPress(key); });
+        d->committing.reset();
+        return passed ? std::optional<char>(key) : std::nullopt;
+    });
 }
 
 int TEdit::CaretPosition() const
@@ -119,7 +244,15 @@ void TEdit::Change()
 
 std::string TEdit::textAsSingleBytes() const
 {
-    return singleBytesOf(d->committing ? d->committing->text : text());
+    return std::string(singleBytes());
+}
+
+std::string_view TEdit::singleBytes() const
+{
+    if (d->committing)
+        return d->committing->bytes;
+    d->bytes = singleBytesOf(text());
+    return d->bytes;
 }
 
 bool TEdit::event(QEvent* event)
@@ -136,8 +269,19 @@ bool TEdit::event(QEvent* event)
 
 void TEdit::keyPressEvent(QKeyEvent* event)
 {
-    if (isReadOnly() || isStandardEditingKey(*event)) {
+    const EditingKey editing = editingKeyOf(*event);
+    if (isReadOnly() || editing == EditingKey::Other) {
         QLineEdit::keyPressEvent(event); // a read-only edit still selects, copies and moves the caret
+        return;
+    }
+    if (editing != EditingKey::None) {
+        event->accept();
+        if (editing == EditingKey::Paste)
+            paste();
+        else if (editing == EditingKey::Undo)
+            undo();
+        else
+            redo();
         return;
     }
     const std::optional<std::u32string> typed = typedCharacters(*event);
@@ -206,33 +350,91 @@ void TEdit::inputMethodEvent(QInputMethodEvent* event)
         QLineEdit::inputMethodEvent(event);
         return;
     }
-    // Each committed character goes through the key hook, one at a time, against the text as the
-    // characters before it leave it: the commit replaces the selection, or the stretch it names.
-    Private::Committing committing{text(), cursorPosition()};
+    // The commit replaces the selection, or the stretch it names.
+    Insertion at{text(), cursorPosition()};
     if (hasSelectedText()) {
-        committing.caret = selectionStart();
-        committing.text.remove(committing.caret, selectedText().size());
+        at.caret = selectionStart();
+        at.text.remove(at.caret, selectedText().size());
     } else if (event->replacementLength() > 0) {
-        committing.caret = std::clamp(committing.caret + event->replacementStart(), 0,
-                                      static_cast<int>(committing.text.size()));
-        committing.text.remove(committing.caret, event->replacementLength());
-    }
-    QString filtered;
-    for (char32_t c : committed.toUcs4()) {
-        char key = toSingleByte(c);
-        d->committing = committing;
-        const bool passed = runHeld([&] { KeyPress(key); });
-        d->committing.reset();
-        if (!passed)
-            break;
-        if (isInsertable(key)) {
-            filtered += unicodeOf(key);
-            committing.text.insert(committing.caret++, unicodeOf(key));
-        }
+        at.caret = std::clamp(at.caret + event->replacementStart(), 0, static_cast<int>(at.text.size()));
+        at.text.remove(at.caret, event->replacementLength());
     }
     QInputMethodEvent replaced(event->preeditString(), event->attributes());
-    replaced.setCommitString(filtered, event->replacementStart(), event->replacementLength());
+    replaced.setCommitString(filterInsertion(committed, at.text, at.caret), event->replacementStart(), event->replacementLength());
     QLineEdit::inputMethodEvent(&replaced);
+}
+
+void TEdit::dropEvent(QDropEvent* event)
+{
+    const QMimeData* dropped = event->mimeData();
+    if (isReadOnly() || !dropped->hasText()) {
+        QLineEdit::dropEvent(event);
+        return;
+    }
+    // Filtered as if typed where it lands; Qt's line edit then drops what passed, as one edit.
+    const QString filtered = filterInsertion(dropped->text(), text(), cursorPositionAt(event->position().toPoint()));
+    if (filtered.isEmpty()) {
+        event->ignore();
+        return;
+    }
+    QMimeData passed;
+    passed.setText(filtered);
+    QDropEvent drop(event->position(), event->possibleActions(), &passed, event->buttons(), event->modifiers());
+    drop.setDropAction(event->dropAction());
+    QLineEdit::dropEvent(&drop);
+    event->setDropAction(drop.dropAction());
+    event->setAccepted(drop.isAccepted());
+}
+
+void TEdit::mouseReleaseEvent(QMouseEvent* event)
+{
+    // The middle button pastes the selection where the platform has one: filtered as any paste.
+    if (event->button() == Qt::MiddleButton && !isReadOnly() && QGuiApplication::clipboard()->supportsSelection()) {
+        deselect();
+        pasteFrom(QClipboard::Selection);
+        event->accept();
+        return;
+    }
+    QLineEdit::mouseReleaseEvent(event);
+}
+
+void TEdit::contextMenuEvent(QContextMenuEvent* event)
+{
+    QMenu* menu = createStandardContextMenu();
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(event->globalPos());
+}
+
+QMenu* TEdit::createStandardContextMenu()
+{
+    // Qt's line edit's menu, with this edit's undo, redo and paste.
+    auto* menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("qt_edit_menu"));
+    const bool editable = !isReadOnly();
+    const bool shown = echoMode() == QLineEdit::Normal;
+    const bool selected = hasSelectedText();
+    connect(addMenuEntry(*menu, "&Undo", QKeySequence::Undo, "edit-undo", editable && isUndoAvailable()),
+            &QAction::triggered, this, &TEdit::undo);
+    connect(addMenuEntry(*menu, "&Redo", QKeySequence::Redo, "edit-redo", editable && isRedoAvailable()),
+            &QAction::triggered, this, &TEdit::redo);
+    menu->addSeparator();
+    connect(addMenuEntry(*menu, "Cu&t", QKeySequence::Cut, "edit-cut", editable && selected && shown),
+            &QAction::triggered, this, &QLineEdit::cut);
+    connect(addMenuEntry(*menu, "&Copy", QKeySequence::Copy, "edit-copy", selected && shown),
+            &QAction::triggered, this, &QLineEdit::copy);
+    const bool pastable = editable && !QGuiApplication::clipboard()->text().isEmpty();
+    connect(addMenuEntry(*menu, "&Paste", QKeySequence::Paste, "edit-paste", pastable),
+            &QAction::triggered, this, &TEdit::paste);
+    QAction* remove = menu->addAction(QLineEdit::tr("Delete"));
+    remove->setIcon(QIcon::fromTheme(QStringLiteral("edit-delete")));
+    remove->setEnabled(editable && selected);
+    connect(remove, &QAction::triggered, this, [this] { del(); });
+    menu->addSeparator();
+    const bool everything = selectedText().size() == text().size();
+    connect(addMenuEntry(*menu, "Select All", QKeySequence::SelectAll, "edit-select-all",
+                         !text().isEmpty() && !everything),
+            &QAction::triggered, this, &QLineEdit::selectAll);
+    return menu;
 }
 
 bool TEdit::runHeld(const std::function<void()>& work)
@@ -254,7 +456,7 @@ void TEdit::onTextChanged()
 {
     if (d->writingText)
         return; // SetText runs the change handling itself
-    runHeld([this] { Change(); });
+    runChange([this] { runHeld([this] { Change(); }); });
 }
 
 void TEdit::deliverHeldErrors()

@@ -9,8 +9,11 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+
+class QMenu;
 
 namespace Digbox {
 
@@ -28,7 +31,7 @@ using TKeyPressEvent = std::function<void(QObject* sender, char& key)>;
 /// character (arrows, Home, End, Delete, Tab, Escape, anything with Alt or Meta) are not its
 /// business, and neither are the standard editing keys (select all, copy, paste, cut, undo and
 /// redo: Ctrl+A, Ctrl+C, Ctrl+V, Ctrl+X, Ctrl+Z and Ctrl+Shift+Z here), which do what they do in
-/// every line edit; a paste is a change like any other. What KeyPress leaves in the key is what the
+/// every line edit, except that a paste is filtered as typing (see paste()). What KeyPress leaves in the key is what the
 /// edit then does: nothing for 0, the edit's own action for a control code (8 deletes backwards, 3
 /// copies, 22 pastes, 24 cuts, 26 undoes), else the character is inserted. An input method's commit
 /// of several characters passes them one at a time, each seeing the text as the ones before it
@@ -79,10 +82,38 @@ public:
     /// Sets the colour of the text; writing the colour it already has changes nothing.
     void SetFontColor(TColor color);
 
+    /// @name Undo and paste
+    /// The edit keeps its own history: each edit of the user's (typed, pasted, dropped, cut,
+    /// deleted, committed by an input method) is one step, and undoing it brings back the text the
+    /// edit showed before it, with whatever the change handling then wrote included. A write by the
+    /// program (SetText, setText()) clears the history, as in every line edit. The keys (Ctrl+Z,
+    /// Ctrl+Shift+Z or Ctrl+Y, and the control code 26), the context menu and these members walk
+    /// it; they hide QLineEdit's of the same names, whose history such writes cut short, so call
+    /// them through a TEdit, not through a QLineEdit pointer.
+    ///@{
+
+    /// Whether undo() has a step to take back.
+    bool isUndoAvailable() const;
+    /// Whether redo() has a step to take again.
+    bool isRedoAvailable() const;
+    /// The context menu of Qt's line edit, in Qt's words, whose Undo, Redo and Paste are the
+    /// edit's own (undo(), redo(), paste()). The caller owns it.
+    QMenu* createStandardContextMenu();
+    ///@}
+
     /// The owner's key handler, called by the base KeyPress for each typed character.
     TKeyPressEvent OnKeyPress;
     /// The owner's change handler, called by the base Change after every change of the text.
     TNotifyEvent OnChange;
+
+public Q_SLOTS:
+    /// Brings back the text shown before the last edit of the user's; nothing for a read-only edit.
+    void undo();
+    /// Takes the edit that undo() took back again; nothing for a read-only edit.
+    void redo();
+    /// Pastes the clipboard's text as if its characters were typed: each passes KeyPress against
+    /// the text as the ones before it left it, and what passes replaces the selection, one edit.
+    void paste();
 
 Q_SIGNALS:
     /// The edit's own notice of a change, raised by Change right before the owner's OnChange, so a
@@ -107,6 +138,9 @@ protected:
     /// method's characters pass KeyPress, the text as the ones before have left it.
     std::string textAsSingleBytes() const;
 
+    /// The text as textAsSingleBytes gives it, without a copy: valid until the text changes.
+    DIGBOX_WIDGETS_NO_EXPORT std::string_view singleBytes() const;
+
     /// Qt's handling of the event, after which the errors held during it are handed on.
     bool event(QEvent* event) override;
     /// Passes each character a key types through KeyPress.
@@ -115,9 +149,21 @@ protected:
     void inputMethodEvent(QInputMethodEvent* event) override;
     /// Keeps a system font colour in step with the application's palette.
     void changeEvent(QEvent* event) override;
+    /// Passes the dropped text's characters through KeyPress, as a paste.
+    void dropEvent(QDropEvent* event) override;
+    /// Pastes the selection with the middle button, where the platform has one, as a paste.
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    /// Shows createStandardContextMenu().
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     DIGBOX_WIDGETS_NO_EXPORT void onTextChanged();
+    DIGBOX_WIDGETS_NO_EXPORT void runChange(const std::function<void()>& change);
+    DIGBOX_WIDGETS_NO_EXPORT void restore(const std::optional<QString>& shown);
+    DIGBOX_WIDGETS_NO_EXPORT void pasteFrom(int mode);
+    DIGBOX_WIDGETS_NO_EXPORT void insertFiltered(const QString& inserted);
+    DIGBOX_WIDGETS_NO_EXPORT QString filterInsertion(const QString& inserted, const QString& into, int caret);
+
     DIGBOX_WIDGETS_NO_EXPORT void perform(char key); // the edit's action for a control code
     DIGBOX_WIDGETS_NO_EXPORT void deliverHeldErrors();
     DIGBOX_WIDGETS_NO_EXPORT void applyFontColor();

@@ -1,14 +1,13 @@
 // SPDX-License-Identifier: MIT
 #include <Digbox/component/Translation.h>
 
-#include "component/FieldTranslation.h"
+#include "qtshared/FieldTranslation.h"
 
 namespace Digbox {
 
 bool InstallFieldTranslation(const QLocale& locale)
 {
-    static QPointer<QTranslator> installed;
-    return installFieldTranslation(locale, installed);
+    return installFieldTranslation(locale);
 }
 
 } // namespace Digbox

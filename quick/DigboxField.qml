@@ -20,8 +20,10 @@ TextField {
     property alias granColor: rules.granColor
     property alias increment: rules.increment
     property alias localeName: rules.localeName
+    property alias repairOnLeave: rules.repairOnLeave
     property alias value: rules.value
     readonly property alias granError: rules.granError
+    readonly property alias acceptableNumber: rules.acceptableNumber
     readonly property alias decimalSeparator: rules.decimalSeparator
     readonly property alias rules: rules
 

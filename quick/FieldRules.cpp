@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 #include <Digbox/quick/FieldRules.h>
 
-#include "component/FieldTranslation.h"
-#include "component/TypedKeys.h"
+#include "qtshared/EditHistory.h"
+#include "qtshared/FieldTranslation.h"
+#include "qtshared/TypedKeys.h"
 #include "runtime/fieldrules.h"
 
 #include <Digbox/runtime/errors.h>
@@ -10,6 +11,10 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QPointer>
+#include <QtCore/QScopeGuard>
+#include <QtCore/QScopedValueRollback>
+#include <QtGui/QClipboard>
+#include <QtGui/QGuiApplication>
 #include <QtGui/QInputMethodEvent>
 #include <QtGui/QWheelEvent>
 #include <QtGui/QAccessible>
@@ -27,41 +32,6 @@
 namespace Digbox {
 
 namespace {
-
-// One watcher of the application's language and locale for all fields: an application-wide
-// event filter sees every event, so there is one, not one per field.
-class ApplicationWatcher : public QObject {
-    Q_OBJECT
-public:
-    static ApplicationWatcher* instance()
-    {
-        static QPointer<ApplicationWatcher> watcher;
-        if (!watcher && QCoreApplication::instance()) {
-            watcher = new ApplicationWatcher(QCoreApplication::instance());
-            QCoreApplication::instance()->installEventFilter(watcher);
-        }
-        return watcher;
-    }
-
-Q_SIGNALS:
-    void languageChanged();
-    void localeChanged();
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (watched == parent()) {
-            if (event->type() == QEvent::LanguageChange)
-                emit languageChanged();
-            else if (event->type() == QEvent::LocaleChange)
-                emit localeChanged();
-        }
-        return false;
-    }
-
-private:
-    using QObject::QObject;
-};
 
 template <typename T>
 bool assign(T& setting, T value)
@@ -82,7 +52,7 @@ char separatorOf(const QLocale& locale)
 struct TextInputMeta {
     const QMetaObject* owner = nullptr;
     QMetaProperty text, readOnly, selectionStart, selectionEnd, cursorPosition, inputMethodHints;
-    QMetaMethod textChanged;
+    QMetaMethod textChanged, textEdited;
 };
 
 std::optional<TextInputMeta> textInputMetaOf(const QObject* field)
@@ -106,6 +76,8 @@ std::optional<TextInputMeta> textInputMetaOf(const QObject* field)
     meta.cursorPosition = property("cursorPosition");
     meta.inputMethodHints = property("inputMethodHints");
     meta.textChanged = meta.text.notifySignal();
+    if (const int edited = meta.owner->indexOfSignal("textEdited()"); edited >= 0)
+        meta.textEdited = meta.owner->method(edited);
     last = meta;
     return meta;
 }
@@ -130,6 +102,13 @@ struct FieldRules::Private {
     QPointer<QObject> warningColour;  // a Binding of the field's colour, made at the first warning
     bool offersValue = false;         // assistive technology is offered a spin box's value
     QVariant ownDescription;          // the field's accessible description, kept during a warning
+    bool repairOnLeave = false;
+    bool acceptable = false;          // the answer last given by acceptableNumberChanged
+    EditHistory history;
+    QString shownText;                // the text as the last change handling left it
+    int changeDepth = 0;              // change handlings under way; a change inside one belongs to it
+    bool restoring = false;           // undo or redo writes the text
+    bool inserting = false;           // a filtered insertion types into the field
 
     QString text() const { return field ? meta.text.read(field).toString() : QString(); }
     std::string utf8() const { return text().toStdString(); }
@@ -150,6 +129,24 @@ struct FieldRules::Private {
         const auto [start, end] = selection();
         return start != end ? start : cursor();
     }
+    // The text and caret an insertion lands in: the selection is replaced.
+    Insertion insertion() const
+    {
+        Insertion at{text(), cursor()};
+        if (const auto [start, end] = selection(); start != end) {
+            at.caret = start;
+            at.text.remove(start, end - start);
+        }
+        return at;
+    }
+    rules::StepRange bounds() const { return {granControl, hGran, vGran}; }
+    // What of an insertion passes the keystroke filter, each character as if typed.
+    QString filtered(const QString& inserted, const Insertion& at) const
+    {
+        return filteredInsertion(inserted, at, [this](char key, std::string_view bytes, int caret) {
+            return std::optional<char>(rules::filterKey(key, bytes, caret, options));
+        });
+    }
 };
 
 FieldRules::FieldRules(QObject* parent)
@@ -157,19 +154,19 @@ FieldRules::FieldRules(QObject* parent)
     , d(std::make_unique<Private>())
 {
     d->options.separator = separatorOf(QLocale());
-    if (ApplicationWatcher* watcher = ApplicationWatcher::instance()) {
-        connect(watcher, &ApplicationWatcher::languageChanged, this, [this] {
-            if (d->granError)
-                describeWarning();
-        });
-        connect(watcher, &ApplicationWatcher::localeChanged, this, [this] {
-            if (d->localeName.isEmpty())
-                takeSeparator();
-        });
-    }
 }
 
-FieldRules::~FieldRules() = default;
+FieldRules::~FieldRules()
+{
+    // A field that outlives its rules keeps no warning of theirs. (One that goes with them, their
+    // parent, is already past the point where anything could be written to it.)
+    if (!d->field)
+        return;
+    if (d->granError)
+        writeAccessible("description", d->ownDescription);
+    if (d->warningColour)
+        d->warningColour->setProperty("when", false);
+}
 
 QQuickItem* FieldRules::field() const
 {
@@ -181,9 +178,13 @@ void FieldRules::setField(QQuickItem* field)
     if (field == d->field)
         return;
     if (d->field) {
+        // The old field is left as it was before: no warning of ours stays on it.
+        setGranError(false);
+        delete d->warningColour;
         d->field->removeEventFilter(this);
         disconnect(d->field, nullptr, this, nullptr);
         disconnect(this, nullptr, d->field, nullptr);
+        d->history.clear();
     }
     const std::optional<TextInputMeta> meta = field ? textInputMetaOf(field) : std::nullopt;
     if (field && !meta) {
@@ -194,15 +195,28 @@ void FieldRules::setField(QQuickItem* field)
     if (field) {
         d->meta = *meta;
         field->installEventFilter(this);
-        d->meta.inputMethodHints.write(field, QVariant::fromValue(Qt::InputMethodHints(Qt::ImhFormattedNumbersOnly)));
+        // Numbers, unless the field asks for input of its own, given before or after this.
+        if (d->meta.inputMethodHints.read(field).value<Qt::InputMethodHints>() == Qt::ImhNone)
+            d->meta.inputMethodHints.write(field, QVariant::fromValue(Qt::InputMethodHints(Qt::ImhFormattedNumbersOnly)));
         static const QMetaMethod onTextChanged = staticMetaObject.method(staticMetaObject.indexOfSlot("onTextChanged()"));
         connect(field, d->meta.textChanged, this, onTextChanged);
+        if (d->meta.textEdited.isValid()) {
+            static const QMetaMethod onTextEdited = staticMetaObject.method(staticMetaObject.indexOfSlot("onTextEdited()"));
+            connect(field, d->meta.textEdited, this, onTextEdited);
+        }
+        // A half-typed number is read as the field is left.
+        connect(field, &QQuickItem::activeFocusChanged, this, [this](bool focus) {
+            if (!focus)
+                readHalfTyped();
+        });
+        d->shownText = d->text();
         forwardSignals(field);
     }
     emit fieldChanged();
     if (d->complete) {
         readGivenText();
         describeStepping();
+        notifyAcceptable();
     }
 }
 
@@ -253,6 +267,7 @@ void FieldRules::setIntOnly(bool on)
         return;
     emit intOnlyChanged(on);
     describeStepping();
+    notifyAcceptable();
 }
 
 bool FieldRules::positiveOnly() const
@@ -266,6 +281,7 @@ void FieldRules::setPositiveOnly(bool on)
         return;
     emit positiveOnlyChanged(on);
     describeStepping();
+    notifyAcceptable();
 }
 
 bool FieldRules::notExp() const
@@ -290,6 +306,7 @@ void FieldRules::setGranControl(bool on)
         return;
     emit granControlChanged(on);
     describeStepping();
+    notifyAcceptable();
 }
 
 double FieldRules::vGran() const
@@ -305,6 +322,7 @@ void FieldRules::setVGran(double bound)
     describeStepping();
     if (d->granError)
         describeWarning();
+    notifyAcceptable();
 }
 
 double FieldRules::hGran() const
@@ -320,6 +338,7 @@ void FieldRules::setHGran(double bound)
     describeStepping();
     if (d->granError)
         describeWarning();
+    notifyAcceptable();
 }
 
 QColor FieldRules::granColor() const
@@ -329,11 +348,10 @@ QColor FieldRules::granColor() const
 
 void FieldRules::setGranColor(const QColor& color)
 {
-    if (!assign(d->granColor, color))
-        return;
-    if (d->warningColour)
-        d->warningColour->setProperty("value", color);
-    emit granColorChanged(color);
+    // As the Widgets field: the warning colour is taken on the way into the warning, so a new one
+    // shows from the next warning on.
+    if (assign(d->granColor, color))
+        emit granColorChanged(color);
 }
 
 double FieldRules::increment() const
@@ -356,22 +374,21 @@ QString FieldRules::localeName() const
 
 void FieldRules::setLocaleName(const QString& name)
 {
-    if (!assign(d->localeName, name))
-        return;
-    emit localeChanged();
-    takeSeparator();
+    if (assign(d->localeName, name) && !takeSeparator())
+        emit localeChanged(); // the name alone moved
 }
 
-void FieldRules::takeSeparator()
+bool FieldRules::takeSeparator()
 {
     const char separator = separatorOf(d->localeName.isEmpty() ? QLocale() : QLocale(d->localeName));
     const char old = std::exchange(d->options.separator, separator);
     if (old == separator)
-        return;
-    emit localeChanged(); // the separator moved
+        return false;
     // The number stays as it was: its separator becomes the new one, with the change handling of
-    // any other write.
+    // any other write. The signal comes once the text has it.
     d->write(rules::withSeparator(d->utf8(), old, separator));
+    emit localeChanged();
+    return true;
 }
 
 QString FieldRules::decimalSeparator() const
@@ -464,6 +481,37 @@ void FieldRules::onTextChanged()
 {
     if (!d->complete)
         return; // the text set at creation is read once the field is complete
+    // A change inside another's handling (a repair, a handler's write) is part of that one; on its
+    // own it is the user's edit or the program's write (see EditHistory).
+    const bool outermost = d->changeDepth == 0;
+    if (outermost && !d->restoring)
+        d->history.changed(d->shownText);
+    const auto settle = qScopeGuard([this, outermost] {
+        --d->changeDepth;
+        if (outermost)
+            d->shownText = d->text();
+    });
+    ++d->changeDepth;
+    handleChange();
+}
+
+void FieldRules::onTextEdited()
+{
+    d->history.editedByUser(); // raised right before the change it tells of
+}
+
+void FieldRules::handleChange()
+{
+    // 0. A number half typed while repairOnLeave waits for the field to be left: it is not read
+    //    yet, and no number it does not have lies in range.
+    if (isHalfTyped()) {
+        if (d->granControl)
+            setGranError(true);
+        notifyValue();
+        notifyAcceptable();
+        emit changed();
+        return;
+    }
     // 1. The read is made for its repairs. One that raises ends the change here, before the
     //    owner hears of it; with range control on, the field shows the warning first, as no number
     //    it cannot read lies in range.
@@ -473,6 +521,7 @@ void FieldRules::onTextChanged()
         if (d->granControl && std::isnan(value()))
             setGranError(true);
         notifyValue();
+        notifyAcceptable();
         qmlWarning(this) << QString::fromUtf8(error.what());
         return;
     }
@@ -492,7 +541,66 @@ void FieldRules::onTextChanged()
         }
     }
     notifyValue();
+    notifyAcceptable();
     emit changed();
+}
+
+bool FieldRules::isHalfTyped() const
+{
+    return d->repairOnLeave && d->field && d->field->hasActiveFocus() &&
+           rules::canBecomeNumber(d->utf8(), d->options.positiveOnly);
+}
+
+void FieldRules::readHalfTyped()
+{
+    if (d->repairOnLeave && d->field && rules::canBecomeNumber(d->utf8(), d->options.positiveOnly))
+        numb();
+}
+
+bool FieldRules::repairOnLeave() const
+{
+    return d->repairOnLeave;
+}
+
+void FieldRules::setRepairOnLeave(bool on)
+{
+    if (assign(d->repairOnLeave, on))
+        emit repairOnLeaveChanged(on);
+}
+
+bool FieldRules::hasAcceptableNumber() const
+{
+    return d->acceptable;
+}
+
+void FieldRules::notifyAcceptable()
+{
+    const bool now = d->field && rules::acceptable(d->utf8(), d->options, d->bounds());
+    if (assign(d->acceptable, now))
+        emit acceptableNumberChanged(now);
+}
+
+void FieldRules::insertFiltered(const QString& inserted)
+{
+    const QString filtered = d->filtered(inserted, d->insertion());
+    if (filtered.isEmpty())
+        return;
+    // Typed as one key that types it all: one edit, over the selection, as the field types.
+    const QScopedValueRollback inserting(d->inserting, true);
+    QKeyEvent typed(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, filtered);
+    QCoreApplication::sendEvent(d->field, &typed);
+}
+
+void FieldRules::restore(const std::optional<QString>& shown)
+{
+    if (!shown)
+        return;
+    const QString from = d->text();
+    {
+        const QScopedValueRollback restoring(d->restoring, true);
+        d->write(shown->toStdString());
+    }
+    d->meta.cursorPosition.write(d->field, caretAfterRestore(from, d->text()));
 }
 
 void FieldRules::setGranError(bool error)
@@ -514,6 +622,7 @@ void FieldRules::setGranError(bool error)
 
 void FieldRules::showWarningColour(bool on)
 {
+    // The colour is taken as the warning begins; one set during it shows from the next warning.
     // A Binding over the field's colour: whatever colour the style binds the text to comes back
     // when it is let go. Made at the first warning, as most fields never show one.
     if (!d->warningColour && on && d->field) {
@@ -534,12 +643,14 @@ void FieldRules::showWarningColour(bool on)
         }
         binding->setParent(this);
         binding->setProperty("target", QVariant::fromValue<QObject*>(d->field));
-        binding->setProperty("value", d->granColor);
         component->completeCreate();
         d->warningColour = binding;
     }
-    if (d->warningColour)
-        d->warningColour->setProperty("when", on);
+    if (!d->warningColour)
+        return;
+    if (on)
+        d->warningColour->setProperty("value", d->granColor);
+    d->warningColour->setProperty("when", on);
 }
 
 void FieldRules::describeWarning()
@@ -598,7 +709,7 @@ void FieldRules::notifyValue()
 
 bool FieldRules::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched != d->field)
+    if (watched != d->field || d->inserting)
         return false;
     switch (event->type()) {
     case QEvent::KeyPress:
@@ -608,15 +719,58 @@ bool FieldRules::eventFilter(QObject* watched, QEvent* event)
         return false;
     case QEvent::Wheel:
         return stepByWheel(static_cast<QWheelEvent*>(event));
+    case QEvent::MouseButtonRelease:
+        return pasteSelection(static_cast<QMouseEvent*>(event));
+    // The window passes both to its items. A new language may come with a new default locale.
+    case QEvent::LanguageChange:
+        if (d->granError)
+            describeWarning();
+        [[fallthrough]];
+    case QEvent::LocaleChange:
+        if (d->localeName.isEmpty())
+            takeSeparator();
+        return false;
     default:
         return false;
     }
 }
 
+bool FieldRules::pasteSelection(QMouseEvent* event)
+{
+    // The middle button pastes the selection where the platform has one: filtered as any paste.
+    if (event->button() != Qt::MiddleButton || d->readOnly() || !QGuiApplication::clipboard()->supportsSelection())
+        return false;
+    d->meta.cursorPosition.write(d->field, d->cursor()); // no selection: the paste goes at the caret
+    insertFiltered(QGuiApplication::clipboard()->text(QClipboard::Selection));
+    event->accept();
+    return true;
+}
+
 bool FieldRules::filterKey(QKeyEvent* event)
 {
-    if (d->readOnly() || isStandardEditingKey(*event))
+    if (d->readOnly())
         return false;
+    switch (editingKeyOf(*event)) {
+    case EditingKey::Paste:
+        insertFiltered(QGuiApplication::clipboard()->text());
+        return true;
+    case EditingKey::Undo:
+        restore(d->history.undo(d->text()));
+        return true;
+    case EditingKey::Redo:
+        restore(d->history.redo(d->text()));
+        return true;
+    case EditingKey::Other:
+        return false;
+    case EditingKey::None:
+        break;
+    }
+    if (event->modifiers() & (Qt::AltModifier | Qt::MetaModifier)) {
+        event->ignore(); // types nothing; left to shortcuts and the items around, as in the Widgets field
+        return true;
+    }
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        readHalfTyped(); // Enter ends the typing: the text is read before anyone hears of the key
     if (const int count = d->increment > 0 ? stepsOfKey(*event) : 0; count != 0) {
         step(count);
         return true; // a held key repeats: each repeat is a press of its own
@@ -644,26 +798,13 @@ void FieldRules::filterCommit(QInputMethodEvent* event)
 {
     if (d->readOnly() || event->commitString().isEmpty())
         return;
-    // Each committed character goes through the filter, one at a time, against the text as the
-    // characters before it leave it: the commit replaces the selection, or the stretch it names.
-    QString text = d->text();
-    int caret = d->cursor();
-    const auto [start, end] = d->selection();
-    if (start != end) {
-        caret = start;
-        text.remove(start, end - start);
-    } else if (event->replacementLength() > 0) {
-        caret = std::clamp(caret + event->replacementStart(), 0, static_cast<int>(text.size()));
-        text.remove(caret, event->replacementLength());
+    // The commit replaces the selection, or the stretch it names.
+    Insertion at = d->insertion();
+    if (d->selection().first == d->selection().second && event->replacementLength() > 0) {
+        at.caret = std::clamp(at.caret + event->replacementStart(), 0, static_cast<int>(at.text.size()));
+        at.text.remove(at.caret, event->replacementLength());
     }
-    QString filtered;
-    for (char32_t c : event->commitString().toUcs4()) {
-        const char key = rules::filterKey(toSingleByte(c), singleBytesOf(text), caret, d->options);
-        if (isInsertable(key)) {
-            filtered += unicodeOf(key);
-            text.insert(caret++, unicodeOf(key));
-        }
-    }
+    const QString filtered = d->filtered(event->commitString(), at);
     event->setCommitString(filtered, event->replacementStart(), event->replacementLength());
 }
 
@@ -680,10 +821,8 @@ bool FieldRules::stepByWheel(QWheelEvent* event)
 
 bool InstallQuickFieldTranslation(const QLocale& locale)
 {
-    static QPointer<QTranslator> installed;
-    return installFieldTranslation(locale, installed);
+    return installFieldTranslation(locale);
 }
 
 } // namespace Digbox
 
-#include "FieldRules.moc"

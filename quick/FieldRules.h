@@ -14,8 +14,10 @@
 
 #include <exception>
 #include <memory>
+#include <optional>
 
 class QInputMethodEvent;
+class QMouseEvent;
 class QQmlProperty;
 class QKeyEvent;
 class QWheelEvent;
@@ -24,14 +26,18 @@ namespace Digbox {
 
 /// The number field's rules for a Qt Quick text field: what DigboxField is made of. It watches
 /// one TextField (its parent, unless field names another) and gives it the Widgets field's
-/// behaviour: the keystroke filter on typed keys and input-method commits, the read that repairs
-/// the text at every change (pasted text included), range control with GranError and the out-of-range
-/// event, stepping with the keys and the wheel, and the separator of its locale.
+/// behaviour: the keystroke filter on typed keys, pastes and input-method commits (a paste is
+/// filtered as if its characters were typed, one edit), the read that repairs the text at every
+/// change, undo and redo of the user's edits with their repairs (Ctrl+Z and the platform's redo
+/// keys; TextInput's own undo() and canUndo know only Qt's history, which a repair clears), range
+/// control with granError and the out-of-range event, stepping with the keys and the wheel, and
+/// the separator of its locale.
 ///
-/// At one change it raises, in this order: granErrorChanged when granError moves, rangeOut at
-/// every change while the number is out of range (range control on), valueChanged when value
-/// moved, then changed. A number whose read raises (integers only, beyond 32 bits) ends the
-/// change before changed, as the Widgets field does, and is reported as a QML warning.
+/// At one change it raises, in this order: rangeOut at every change while the number is out of
+/// range (range control on), granErrorChanged when granError moves, valueChanged when value
+/// moved, acceptableNumberChanged when that answer moved, then changed. A number whose read raises
+/// (integers only, beyond 32 bits) ends the change before changed, as the Widgets field does, and
+/// is reported as a QML warning.
 class DIGBOX_QUICK_EXPORT FieldRules : public QObject, public QQmlParserStatus {
     Q_OBJECT
     Q_INTERFACES(QQmlParserStatus)
@@ -50,6 +56,8 @@ class DIGBOX_QUICK_EXPORT FieldRules : public QObject, public QQmlParserStatus {
     Q_PROPERTY(double value READ value WRITE setValue NOTIFY valueChanged)
     Q_PROPERTY(QString decimalSeparator READ decimalSeparator NOTIFY localeChanged)
     Q_PROPERTY(QString rangeDescription READ rangeDescription NOTIFY rangeDescriptionChanged)
+    Q_PROPERTY(bool repairOnLeave READ repairOnLeave WRITE setRepairOnLeave NOTIFY repairOnLeaveChanged)
+    Q_PROPERTY(bool acceptableNumber READ hasAcceptableNumber NOTIFY acceptableNumberChanged)
 
 public:
     /// All options off, both bounds 0, granColor red, no field yet.
@@ -87,8 +95,12 @@ public:
     double increment() const;
     void setIncrement(double step); ///< Sets it; raises its signal when it moved.
     /// The name of the locale whose decimal separator the text is read and written with ("de_DE",
-    /// as QLocale takes it), or empty, the start, for the application's default locale, followed
-    /// when it changes. A change swaps the separator in the text, so the number stays as it was.
+    /// as QLocale takes it), or empty, the start, for the application's default locale, read again
+    /// whenever a change of language or locale reaches the field: its window passes on the
+    /// LanguageChange that Qt sends when a translation is installed, and a LocaleChange sent to
+    /// the window (a program that calls QLocale::setDefault sends one there). A change swaps the
+    /// separator in the text, so the number stays as it was; localeChanged comes once the text has
+    /// the new separator.
     QString localeName() const;
     void setLocaleName(const QString& name); ///< Sets it; raises its signal when it moved.
     /// The separator the field reads, writes and lets be typed now.
@@ -106,6 +118,22 @@ public:
     /// While out of range, what the field says of it to assistive technology, in the language
     /// of the installed translation; empty otherwise.
     QString rangeDescription() const;
+
+    /// Off at the start: every change is read, and a text that does not read is repaired at once,
+    /// so "-" typed first becomes "0". On, a text that can still become a number by typing (the
+    /// empty text, and "-" unless positiveOnly) is left as typed while the field has the active
+    /// focus; range control counts it as out of range (granError, the colour, the description;
+    /// rangeOut is not raised for it). When the field loses the focus, and on Enter, the text is
+    /// read and repaired as any read repairs. As the Widgets field's RepairOnLeave.
+    bool repairOnLeave() const;
+    void setRepairOnLeave(bool on); ///< Sets it; acts from the next change.
+
+    /// Whether the text is an acceptable number now: it reads as a number as it stands, with
+    /// nothing a read would repair or rewrite and no error, and, with range control on, lies
+    /// within hGran..vGran. Right at creation and after every change of the text, an option or a
+    /// bound; reading it changes nothing. (TextField's acceptableInput belongs to a validator,
+    /// which also holds back accepted and editingFinished; this one holds back nothing.)
+    bool hasAcceptableNumber() const;
 
     /// Reads the text as a number, repairing a text that does not read to "0" (with the change
     /// handling that follows). A read that raises (integers only, beyond 32 bits) raises a
@@ -135,6 +163,8 @@ Q_SIGNALS:
     void granErrorChanged(bool error); ///< granError moved: error is its new state
     void valueChanged(double value); ///< value moved; value is the new one, after every repair of the change
     void rangeDescriptionChanged(); ///< rangeDescription moved: the warning came or went, a bound or the language changed
+    void repairOnLeaveChanged(bool on); ///< repairOnLeave moved
+    void acceptableNumberChanged(bool acceptable); ///< hasAcceptableNumber() moved: acceptable is its new answer
     /// The number is out of range at this change (range control on). Raised as the field's own
     /// rangeOut() too, when it has one.
     void rangeOut();
@@ -148,12 +178,13 @@ protected:
 
 private Q_SLOTS:
     void onTextChanged();
+    void onTextEdited();
 
 private:
     // Helpers of the library's own, which no program calls: not exported, free to change.
     DIGBOX_QUICK_NO_EXPORT double read(); // the read with its repairs; raises as the Widgets field's
     DIGBOX_QUICK_NO_EXPORT void raise(const std::exception& error);
-    DIGBOX_QUICK_NO_EXPORT void takeSeparator();
+    DIGBOX_QUICK_NO_EXPORT bool takeSeparator(); // false when the separator stayed
     DIGBOX_QUICK_NO_EXPORT void forwardSignals(QQuickItem* field);
     DIGBOX_QUICK_NO_EXPORT void readGivenText();
     DIGBOX_QUICK_NO_EXPORT void showWarningColour(bool on);
@@ -164,6 +195,14 @@ private:
     DIGBOX_QUICK_NO_EXPORT QVariant readAccessible(const char* name) const;
     DIGBOX_QUICK_NO_EXPORT void writeAccessible(const char* name, const QVariant& value);
     DIGBOX_QUICK_NO_EXPORT void notifyValue();
+    DIGBOX_QUICK_NO_EXPORT void notifyAcceptable();
+    DIGBOX_QUICK_NO_EXPORT void handleChange();
+    DIGBOX_QUICK_NO_EXPORT bool isHalfTyped() const;
+    DIGBOX_QUICK_NO_EXPORT void readHalfTyped();
+    DIGBOX_QUICK_NO_EXPORT void insertFiltered(const QString& inserted);
+    DIGBOX_QUICK_NO_EXPORT void restore(const std::optional<QString>& shown);
+    DIGBOX_QUICK_NO_EXPORT bool pasteSelection(QMouseEvent* event);
+
     DIGBOX_QUICK_NO_EXPORT bool filterKey(QKeyEvent* event);
     DIGBOX_QUICK_NO_EXPORT void filterCommit(QInputMethodEvent* event);
     DIGBOX_QUICK_NO_EXPORT bool stepByWheel(QWheelEvent* event);

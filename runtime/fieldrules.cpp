@@ -22,6 +22,9 @@ bool isLetter(unsigned char c)
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c >= 192;
 }
 
+// The significant digits of a float text.
+constexpr int floatTextDigits = 15;
+
 Reading repairing()
 {
     return {Verdict::Repair, 0, {}};
@@ -191,9 +194,30 @@ std::optional<std::string> stepText(double value, int count, double increment, c
     } catch (const Exception&) {
         return std::nullopt; // no integer of 32 bits holds it
     }
+    const auto readsWithin = [&](const std::string& written) {
+        const Reading reading = read(written, options);
+        return reading.verdict == Verdict::Number && inRange(reading.number, low, high);
+    };
+    if (inRange(target, low, high) && !readsWithin(text)) {
+        // The 15 digits rounded past the bound (1/3 written as 0.333333333333333): the text of the
+        // number one unit of the last digit further in, which lies inside, or no step when the
+        // bounds hold no such text.
+        const double unit = std::pow(10.0, std::floor(std::log10(std::fabs(target))) - (floatTextDigits - 1));
+        text = writeText(Variant(count > 0 ? target - unit : target + unit), options);
+        if (!readsWithin(text))
+            return std::nullopt;
+    }
     if (text == current)
         return std::nullopt;
     return text;
+}
+
+bool acceptable(std::string_view text, const Options& options, const StepRange& range) noexcept
+{
+    if (options.intOnly && readIntegerStep(text, options.separator).verdict != Verdict::Number)
+        return false; // repaired, rewritten, or raising
+    const Reading reading = readNumberStep(text, options);
+    return reading.verdict == Verdict::Number && (!range.limited || inRange(reading.number, range.low, range.high));
 }
 
 std::string withSeparator(std::string text, char from, char to)

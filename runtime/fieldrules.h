@@ -114,7 +114,7 @@ bool canBecomeNumber(std::string_view text, bool positiveOnly) noexcept;
 /// too large, is written rounded toward zero, so that the text reads back as a number.
 std::string writeText(const Variant& value, const Options& options);
 
-/// The bounds a step keeps to.
+/// The bounds a step keeps to, and that an acceptable number lies in.
 struct StepRange {
     bool limited = false; ///< range control on: low..high hold
     double low = 0;
@@ -137,9 +137,15 @@ ValueRange valueRange(const StepRange& range, const Options& options) noexcept;
 /// made: the increment is not above 0, the value is at its bound, or the result does not fit.
 /// With intOnly the increment is rounded to a whole number, at least 1; with positiveOnly no step
 /// goes below 0; within a limited range a step stops at the bound, and from outside it only moves
-/// toward it. A result equal to current is no step.
+/// toward it. A result equal to current is no step. A text written inside the bounds reads back
+/// inside them: where 15 digits would round past a bound, the text is the 15-digit number next to
+/// it on the inside, or no step is made when there is none.
 std::optional<std::string> stepText(double value, int count, double increment, const StepRange& range,
                                     const Options& options, std::string_view current);
+
+/// Whether a field's text is an acceptable number now: it reads as a number as it stands, with
+/// nothing to repair or rewrite and no error, and, within a limited range, lies in it.
+bool acceptable(std::string_view text, const Options& options, const StepRange& range) noexcept;
 
 /// The text with every old separator replaced by the new one.
 std::string withSeparator(std::string text, char from, char to);

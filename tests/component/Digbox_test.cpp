@@ -143,7 +143,7 @@ private slots:
             QVERIFY2(meta->property(i).hasNotifySignal(), meta->property(i).name());
         }
         QCOMPARE(names, (QStringList{"Numb", "value", "IntOnly", "PositiveOnly", "NotExp", "GranControl", "VGran",
-                                     "HGran", "GranColor", "GranError", "Increment", "RepairOnLeave",
+                                     "HGran", "GranColor", "GranError", "acceptableNumber", "Increment", "RepairOnLeave",
                                      "LocaleSeparator"}));
         QCOMPARE(f.box.Increment(), 0.0);   // stepping off
         QVERIFY(!f.box.RepairOnLeave());    // every change repaired at once
@@ -312,8 +312,8 @@ private slots:
         QTest::newRow("select all") << "Ctrl+A" << int(QKeySequence::SelectAll) << "Select All" << "37" << "37" << "1.5";
         QTest::newRow("copy") << "Ctrl+C" << int(QKeySequence::Copy) << "&Copy" << "37" << "3" << "3";
         QTest::newRow("cut") << "Ctrl+X" << int(QKeySequence::Cut) << "Cu&t" << "7" << "" << "3";
-        // The paste path: past the filter, and repaired at once as any paste is.
-        QTest::newRow("paste") << "Ctrl+V" << int(QKeySequence::Paste) << "&Paste" << "0" << "" << "1.5";
+        // The paste path: through the filter, as if typed over the selection.
+        QTest::newRow("paste") << "Ctrl+V" << int(QKeySequence::Paste) << "&Paste" << "1,57" << "" << "1.5";
         QTest::newRow("undo") << "Ctrl+Z" << int(QKeySequence::Undo) << "&Undo" << "3" << "" << "1.5";
         QTest::newRow("redo, after an undo")
             << "Ctrl+Shift+Z" << int(QKeySequence::Redo) << "&Redo" << "37" << "" << "1.5";
@@ -357,21 +357,84 @@ private slots:
             QCOMPARE(QString::fromStdString(f.box.Text()), text);
             QCOMPARE(f.box.selectedText(), selected);
             QCOMPARE(QGuiApplication::clipboard()->text(), clipboard);
-            QVERIFY(f.keys.empty()); // none of them is a character for the filter
+            // None of them is a character for the filter; a paste's characters pass it as typed.
+            QCOMPARE(f.keys.size(), key == QKeySequence::Paste ? 3u : 0u);
         }
     }
 
-    void pasteBypassesTheFilterAndIsRepairedAtOnce()
+    void pasteIsFilteredAsTyping_data()
+    {
+        QTest::addColumn<QString>("flag");
+        QTest::addColumn<QString>("before"); // "|" marks the caret, "[...]" the selection
+        QTest::addColumn<QString>("pasted");
+        QTest::addColumn<QString>("after");
+        QTest::newRow("refused characters left out") << "" << "40|" << "+/" << "40";
+        QTest::newRow("either separator becomes the field's") << "" << "|" << "2.5" << "2,5";
+        QTest::newRow("one separator") << "" << "1,5|" << "2,5.5" << "1,5255";
+        QTest::newRow("any letter is the one exponent") << "" << "|" << "1.5e3x" << "1,5E3";
+        QTest::newRow("minus at the start and after E only") << "" << "|" << "-1-e-5" << "-1E-5";
+        QTest::newRow("integers take no separator") << "IntOnly" << "|" << "1234.5" << "12345";
+        QTest::newRow("over the selection") << "" << "[37]" << "-2,5e3" << "-2,5E3";
+        QTest::newRow("nothing passes: the selection stays") << "" << "[37]" << "xy" << "37";
+        QTest::newRow("in the middle") << "" << "1|5" << "e-" << "1E-5";
+    }
+
+    void pasteIsFilteredAsTyping()
+    {
+        QFETCH(QString, flag);
+        QFETCH(QString, before);
+        QFETCH(QString, pasted);
+        QFETCH(QString, after);
+        Field f;
+        if (!flag.isEmpty())
+            QVERIFY(f.box.setProperty(qPrintable(flag), true));
+        const qsizetype open = before.indexOf(u'['), caret = before.indexOf(u'|');
+        f.box.SetText(QString(before).remove(u'[').remove(u']').remove(u'|').toStdString());
+        if (open >= 0)
+            f.box.setSelection(int(open), int(before.indexOf(u']') - open - 1));
+        else
+            f.box.setCursorPosition(int(caret));
+        QGuiApplication::clipboard()->setText(pasted);
+        f.clearRecords();
+        QTest::keySequence(&f.box, QKeySequence::Paste);
+        QCOMPARE(QString::fromStdString(f.box.Text()), after);
+        QCOMPARE(f.changes.size(), after == before.remove(u'|').remove(u'[').remove(u']') ? 0u : 1u); // one edit
+        QVERIFY(f.keys.size() >= std::size_t(pasted.size())); // each character met the owner's key handler
+    }
+
+    // Each edit of the user's is one step back, repairs included; a program's write starts afresh.
+    void undoBringsBackWhatTheFieldShowed()
     {
         Field f;
-        QGuiApplication::clipboard()->setText("1.5e3");
-        f.box.paste();
-        QCOMPARE(f.box.Text(), "0");
+        f.box.SetText("-5");
+        QTest::keyClick(&f.box, Qt::Key_Home);
+        QGuiApplication::clipboard()->setText("-");
+        f.clearRecords();
+        QTest::keySequence(&f.box, QKeySequence::Paste); // "--5" does not read: repaired at once
         QCOMPARE(f.changeTexts(), (std::vector<std::string>{"0", "0"}));
-        QGuiApplication::clipboard()->setText("-2,5e3");
-        f.box.selectAll();
-        f.box.paste();
-        QCOMPARE(f.box.Text(), "-2,5e3"); // reads as a number, so it stays as pasted
+        typeKeys(&f.box, "7");
+        QCOMPARE(f.box.Text(), "07");
+        QTest::keySequence(&f.box, QKeySequence::Undo);
+        QCOMPARE(f.box.Text(), "0");
+        QTest::keySequence(&f.box, QKeySequence::Undo);
+        QCOMPARE(f.box.Text(), "-5"); // the paste and its repair, taken back as one
+        QCOMPARE(f.box.cursorPosition(), 2); // after the stretch brought back
+        QVERIFY(!f.box.isUndoAvailable());
+        QTest::keySequence(&f.box, QKeySequence::Undo); // nothing from before the program's write
+        QCOMPARE(f.box.Text(), "-5");
+        QTest::keySequence(&f.box, QKeySequence::Redo);
+        QTest::keySequence(&f.box, QKeySequence::Redo);
+        QCOMPARE(f.box.Text(), "07");
+        QVERIFY(!f.box.isRedoAvailable());
+        QTest::keySequence(&f.box, QKeySequence::Undo);
+        typeKeys(&f.box, "9"); // a new edit: the "7" that redo would have brought back is gone
+        QTest::keySequence(&f.box, QKeySequence::Undo);
+        QCOMPARE(f.box.Text(), "0");
+        QTest::keySequence(&f.box, QKeySequence::Redo);
+        QTest::keySequence(&f.box, QKeySequence::Redo);
+        QCOMPARE(f.box.Text(), "09");
+        f.box.SetNumb(Variant(3.0));
+        QVERIFY(!f.box.isUndoAvailable());
     }
 
     void read_data()
@@ -866,8 +929,8 @@ private slots:
         QTest::addColumn<QString>("path");
         for (const QString hook : {"OnKeyPress", "OnChange", "OnRangeOut"}) {
             for (const QString path : {"typed", "input method", "paste", "drop", "context-menu undo", "program write"}) {
-                if (hook == "OnKeyPress" && path != "typed" && path != "input method")
-                    continue; // only typed characters pass the key hook
+                if (hook == "OnKeyPress" && (path == "context-menu undo" || path == "program write"))
+                    continue; // typed, committed, pasted and dropped characters pass the key hook
                 QTest::addRow("%s, %s", qPrintable(hook), qPrintable(path)) << hook << path;
             }
         }

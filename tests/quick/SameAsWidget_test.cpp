@@ -30,7 +30,7 @@ private slots:
     void everyCommitLeavesTheSameText();
     void assistiveTechnologyHearsTheSame_data();
     void assistiveTechnologyHearsTheSame();
-    void theQuickFieldFollowsTheApplicationsLocale();
+    void theQuickFieldFollowsItsLocale();
 
 private:
     QQmlEngine engine;
@@ -237,23 +237,30 @@ void SameAsWidget::assistiveTechnologyHearsTheSame()
 }
 
 // The Widgets field follows its own locale on request (LocaleSeparator); the Qt Quick field
-// follows the application's unless it is given one, and the number stays as it was.
-void SameAsWidget::theQuickFieldFollowsTheApplicationsLocale()
+// follows the application's unless it is named one, as its window tells of a change, and the
+// number stays as it was. Whoever hears of the new separator finds the text already written with it.
+void SameAsWidget::theQuickFieldFollowsItsLocale()
 {
     BothFields both(engine);
     QQuickItem* field = both.field.get();
     field->setProperty("text", QStringLiteral("1.5"));
+    QStringList heard;
+    auto* rules = qobject_cast<FieldRules*>(field->property("rules").value<QObject*>());
+    QVERIFY(rules);
+    QObject::connect(rules, &FieldRules::localeChanged,
+                     [&] { heard << QString::number(field->property("value").toDouble()) + u' ' + field->property("text").toString(); });
     QLocale::setDefault(QLocale(QLocale::German));
-    QEvent change(QEvent::LocaleChange); // what the application hears when the user's locale changes
-    QCoreApplication::sendEvent(QCoreApplication::instance(), &change);
+    QEvent change(QEvent::LocaleChange);
+    QCoreApplication::sendEvent(&both.window, &change);
     QCOMPARE(field->property("decimalSeparator").toString(), QStringLiteral(","));
     QCOMPARE(field->property("text").toString(), QStringLiteral("1,5"));
-    QCOMPARE(field->property("value").toDouble(), 1.5);
+    QCOMPARE(heard, QStringList{QStringLiteral("1.5 1,5")});
 
     field->setProperty("localeName", QStringLiteral("en_US")); // its own, which it keeps
     QLocale::setDefault(QLocale(QLocale::Russian));
-    QCoreApplication::sendEvent(QCoreApplication::instance(), &change);
+    QCoreApplication::sendEvent(&both.window, &change);
     QCOMPARE(field->property("text").toString(), QStringLiteral("1.5"));
+    QCOMPARE(heard.size(), 2);
     QLocale::setDefault(QLocale::c());
 }
 

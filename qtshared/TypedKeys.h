@@ -13,6 +13,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace Digbox {
 
@@ -53,20 +54,38 @@ inline std::optional<std::u32string> typedCharacters(const QKeyEvent& event)
     return characters;
 }
 
-// Select all, copy, paste, cut, undo and redo: keys that every line edit understands. They are
-// the edit's own business, never characters for KeyPress, whatever they arrive as.
-inline bool isStandardEditingKey(const QKeyEvent& event)
+// The keys that every line edit understands, never characters for the key hook, whatever they
+// arrive as. Paste, undo and redo are the field's own (a paste is filtered as typing; undo walks
+// the field's history); select all, copy and cut are left to the edit.
+enum class EditingKey { None, Paste, Undo, Redo, Other };
+
+inline EditingKey editingKeyOf(const QKeyEvent& event)
 {
-    // Only with Ctrl could one of them type a character (its control code); the others are keys
-    // already, and asking the platform's key bindings costs more than a plain keystroke's handling.
-    if (!(event.modifiers() & Qt::ControlModifier))
-        return false;
-    for (const QKeySequence::StandardKey key : {QKeySequence::SelectAll, QKeySequence::Copy, QKeySequence::Paste,
-                                                QKeySequence::Cut, QKeySequence::Undo, QKeySequence::Redo}) {
+    // Shift+Insert pastes too. Otherwise only with Ctrl could one of them type a character (its
+    // control code); asking the platform's key bindings costs more than a plain keystroke's handling.
+    if (!(event.modifiers() & Qt::ControlModifier) && event.key() != Qt::Key_Insert)
+        return EditingKey::None;
+    if (event.matches(QKeySequence::Paste))
+        return EditingKey::Paste;
+    if (event.matches(QKeySequence::Undo))
+        return EditingKey::Undo;
+    if (event.matches(QKeySequence::Redo))
+        return EditingKey::Redo;
+    for (const QKeySequence::StandardKey key : {QKeySequence::SelectAll, QKeySequence::Copy, QKeySequence::Cut}) {
         if (event.matches(key))
-            return true;
+            return EditingKey::Other;
     }
-    return false;
+    return EditingKey::None;
+}
+
+// The text with one byte for each character, as the filter takes it.
+inline std::string singleBytesOf(const QString& text)
+{
+    std::string bytes;
+    bytes.reserve(static_cast<std::size_t>(text.size()));
+    for (QChar c : text)
+        bytes += toSingleByte(c.unicode());
+    return bytes;
 }
 
 inline bool isInsertable(char key)
@@ -104,14 +123,35 @@ inline int notchesOfWheel(const QWheelEvent& event, int& pending)
     return notches;
 }
 
-// The text with one byte for each character, as the filter takes it.
-inline std::string singleBytesOf(const QString& text)
+// Where an insertion (a paste, a drop, an input method's commit) lands: the text without the
+// stretch it replaces, and the caret there.
+struct Insertion {
+    QString text;
+    int caret = 0;
+};
+
+// The characters of an insertion that the key filter lets through, each judged as if typed at the
+// caret into the text as the ones before it left it: the separator mapping, the letter rule and
+// the refused characters left out. filter(key, bytes, caret) returns the character to insert, 0
+// to leave the key out, or nothing to stop there. The bytes grow as the insertion does, so a long
+// paste costs time in proportion to its length.
+template <typename Filter>
+QString filteredInsertion(const QString& inserted, const Insertion& at, Filter filter)
 {
-    std::string bytes;
-    bytes.reserve(static_cast<std::size_t>(text.size()));
-    for (QChar c : text)
-        bytes += toSingleByte(c.unicode());
-    return bytes;
+    std::string bytes = singleBytesOf(at.text);
+    std::size_t caret = static_cast<std::size_t>(at.caret);
+    QString filtered;
+    for (char32_t c : inserted.toUcs4()) {
+        const std::optional<char> key = filter(toSingleByte(c), std::string_view(bytes), static_cast<int>(caret));
+        if (!key)
+            break;
+        if (isInsertable(*key)) {
+            filtered += unicodeOf(*key);
+            bytes.insert(caret++, 1, *key);
+        }
+    }
+    return filtered;
 }
+
 
 } // namespace Digbox

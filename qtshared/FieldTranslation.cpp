@@ -1,0 +1,43 @@
+// SPDX-License-Identifier: MIT
+#include "qtshared/FieldTranslation.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QTranslator>
+
+#include <memory>
+
+namespace Digbox {
+
+namespace {
+
+// The translator is the application's child of this name, so that the two libraries, each with a
+// copy of this code, find the same one.
+const QLatin1String translatorName("Digbox.fieldTranslation");
+
+} // namespace
+
+bool installFieldTranslation(const QLocale& locale)
+{
+    QCoreApplication* application = QCoreApplication::instance();
+    if (!application)
+        return false; // nothing to install into
+    if (auto* installed = application->findChild<QTranslator*>(translatorName, Qt::FindDirectChildrenOnly)) {
+        QCoreApplication::removeTranslator(installed);
+        delete installed;
+    }
+    // Owned by the application, which outlives every window that shows the texts.
+    auto translator = std::make_unique<QTranslator>(application);
+    translator->setObjectName(translatorName);
+    if (!translator->load(locale, QStringLiteral("digbox"), QStringLiteral("_"), QStringLiteral(":/digbox/translations")) ||
+        !QCoreApplication::installTranslator(translator.get()))
+        return false;
+    translator.release();
+    return true;
+}
+
+QString outOfRangeDescription(const QString& low, const QString& high)
+{
+    return QCoreApplication::translate("Digbox::TDigbox", "Out of range: the number must lie from %1 to %2").arg(low, high);
+}
+
+} // namespace Digbox

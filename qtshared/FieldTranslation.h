@@ -1,0 +1,19 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+// The loading of the field's translations, shared by the Widgets and the Qt Quick libraries:
+// both carry the same catalogues under :/digbox/translations.
+
+#include <QtCore/QLocale>
+#include <QtCore/QString>
+
+namespace Digbox {
+
+// Installs the catalogue of the locale's language in place of the one installed before, by either
+// library: the application holds one translator of the field's catalogue at most.
+bool installFieldTranslation(const QLocale& locale);
+
+// The out-of-range description, in the context the catalogues hold it under.
+QString outOfRangeDescription(const QString& low, const QString& high);
+
+} // namespace Digbox
