@@ -42,6 +42,13 @@ bool assign(T& setting, T value)
     return true;
 }
 
+// Whether JavaScript called us: an error made now has the caller's frames on its stack below the
+// one of its own evaluation. (Only a failed read or write asks, so the evaluation costs little.)
+bool calledFromJavaScript(QJSEngine& engine)
+{
+    return engine.evaluate(QStringLiteral("new Error().stack")).toString().contains(u'\n');
+}
+
 char separatorOf(const QLocale& locale)
 {
     return DecimalSeparatorFromSetting(locale.decimalPoint().toStdString());
@@ -470,8 +477,12 @@ double FieldRules::read()
 
 void FieldRules::raise(const std::exception& error)
 {
+    // A JavaScript caller gets a JavaScript error. A C++ caller (QMetaObject::invokeMethod,
+    // QObject::setProperty) has no JavaScript to throw into: an error thrown then would wait in the
+    // engine and come out of its next, unrelated evaluation, so it is told as a warning.
     const QString message = QString::fromUtf8(error.what());
-    if (QQmlEngine* engine = qmlEngine(this))
+    QQmlEngine* engine = qmlEngine(this);
+    if (engine && calledFromJavaScript(*engine))
         engine->throwError(message);
     else
         qmlWarning(this) << message;

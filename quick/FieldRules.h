@@ -112,8 +112,8 @@ public:
     /// whose read raises.
     double value() const;
     /// Writes the number as the Widgets field's SetNumb does: integer text for integers only,
-    /// else float text of 15 digits. A value that does not fit raises a JavaScript error and
-    /// leaves the text as it was.
+    /// else float text of 15 digits. A value that does not fit leaves the text as it was and
+    /// raises a JavaScript error for a JavaScript caller, or tells a QML warning for one in C++.
     void setValue(double value);
     /// While out of range, what the field says of it to assistive technology, in the language
     /// of the installed translation; empty otherwise.
@@ -136,8 +136,9 @@ public:
     bool hasAcceptableNumber() const;
 
     /// Reads the text as a number, repairing a text that does not read to "0" (with the change
-    /// handling that follows). A read that raises (integers only, beyond 32 bits) raises a
-    /// JavaScript error and leaves the text as it was.
+    /// handling that follows). A read that raises (integers only, beyond 32 bits) leaves the text
+    /// as it was and raises a JavaScript error for a JavaScript caller; a C++ caller gets NaN and a
+    /// QML warning, and the engine keeps no error for its next evaluation.
     Q_INVOKABLE double numb();
     /// Reads the number and tells whether it lies within low..high.
     Q_INVOKABLE bool numbInGran(double low, double high);

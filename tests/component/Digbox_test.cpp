@@ -1289,6 +1289,35 @@ private slots:
         QCOMPARE(f.box.Text(), "0");
     }
 
+    // A live answer that changes nothing: from the start, after every change of the text, an
+    // option or a bound, with its signal only when it moves.
+    void acceptableNumberIsAnsweredAtOnce()
+    {
+        Field f;
+        QSignalSpy moved(&f.box, &TDigbox::acceptableNumberChanged);
+        QVERIFY(!f.box.hasAcceptableNumber()); // the empty text holds no number
+        f.box.SetGranControl(true);
+        f.box.SetHGran(0.01);
+        f.box.SetVGran(100000);
+        QVERIFY(!f.box.GranError()); // the latched flag has not met the empty text
+        QVERIFY(moved.isEmpty());
+        f.box.SetText("2500");
+        QVERIFY(f.box.hasAcceptableNumber());
+        f.box.SetVGran(1000);
+        QVERIFY(!f.box.hasAcceptableNumber());
+        QVERIFY(!f.box.GranError()); // the flag waits for the next change, as it always has
+        f.box.SetGranControl(false);
+        QVERIFY(f.box.hasAcceptableNumber());
+        f.plant("2,5"); // left over from before IntOnly, as a form may hold it
+        f.box.SetIntOnly(true);
+        QVERIFY(!f.box.hasAcceptableNumber()); // a read would repair it
+        QCOMPARE(f.box.Text(), "2,5");          // and asking did not
+        const QList<bool> answers{false, true, false, true, false};
+        QCOMPARE(moved.size(), answers.size() - 1);
+        for (qsizetype i = 1; i < answers.size(); ++i)
+            QCOMPARE(moved.at(i - 1).at(0).toBool(), answers.at(i));
+    }
+
     void stepping_data()
     {
         QTest::addColumn<QString>("options");
@@ -1338,6 +1367,13 @@ private slots:
         row("range and IntOnly, fractional bounds, Down") << "GranControl IntOnly" << 1.0 << 0.5 << 9.5 << "1" << down << "1";
         row("range and IntOnly, fractional bounds, Page Up") << "GranControl IntOnly" << 1.0 << 0.5 << 9.5 << "5" << pageUp << "9";
         row("range and PositiveOnly") << "GranControl PositiveOnly" << 1.0 << -10.0 << 10.0 << "0" << down << "0";
+        // A bound whose 15 digits round past it: the text written reads back inside.
+        row("range, to a lower bound of 1/3") << "GranControl" << 1.0 << 1.0 / 3 << 2.0 / 3 << "0,5" << down
+                                              << "0,333333333333334";
+        row("range, to an upper bound of 2/3") << "GranControl" << 1.0 << 1.0 / 3 << 2.0 / 3 << "0,5" << up
+                                               << "0,666666666666666";
+        row("range, bounds no 15-digit text lies within")
+            << "GranControl" << 1.0 << 1.0 / 3 << std::nextafter(1.0 / 3, 1.0) << "0,5" << down << "0,5";
     }
 
     void stepping()
@@ -1357,6 +1393,8 @@ private slots:
         f.plant(start);
         QTest::keyClick(&f.box, Qt::Key(key));
         QCOMPARE(QString::fromStdString(f.box.Text()), expected);
+        if (f.box.GranControl() && f.box.Text() != start.toStdString())
+            QVERIFY(!f.box.GranError() || !InGran(StrToFloat(start.toStdString(), ','), low, high));
         QVERIFY(f.keys.empty()); // the keys are not characters: the filter never sees them
         QVERIFY(m_handled.isEmpty());
     }

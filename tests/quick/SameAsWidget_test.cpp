@@ -7,6 +7,7 @@
 
 #include <QtCore/QLocale>
 #include <QtGui/QAccessible>
+#include <QtGui/QClipboard>
 #include <QtGui/QInputMethodEvent>
 #include <QtQml/QQmlComponent>
 #include <QtQml/QQmlEngine>
@@ -15,6 +16,7 @@
 #include <QtTest/QtTest>
 #include <QtWidgets/QApplication>
 
+#include <cmath>
 #include <memory>
 
 using namespace Digbox;
@@ -31,6 +33,9 @@ private slots:
     void assistiveTechnologyHearsTheSame_data();
     void assistiveTechnologyHearsTheSame();
     void theQuickFieldFollowsItsLocale();
+    void everyEditLeavesTheSameState_data();
+    void everyEditLeavesTheSameState();
+    void aCallFromCppLeavesNoJavaScriptError();
 
 private:
     QQmlEngine engine;
@@ -262,6 +267,154 @@ void SameAsWidget::theQuickFieldFollowsItsLocale()
     QCOMPARE(field->property("text").toString(), QStringLiteral("1.5"));
     QCOMPARE(heard.size(), 2);
     QLocale::setDefault(QLocale::c());
+}
+
+void SameAsWidget::everyEditLeavesTheSameState_data()
+{
+    QTest::addColumn<QString>("options");
+    // Steps: "type:<keys>" as typeCharacter types them, "paste:<text>", "undo", "redo", "home",
+    // "enter", "leave" (the focus goes), "write:<text>" (the program's), "colour:<name>".
+    QTest::addColumn<QStringList>("script");
+    QTest::newRow("a refused paste keeps the text")
+        << QString() << QStringList{"type:40", "paste:+/", "undo", "undo", "redo", "redo"};
+    QTest::newRow("either separator, any letter")
+        << QString() << QStringList{"paste:2,5e3", "undo", "redo", "paste:1.5"};
+    QTest::newRow("a paste and its repair are one step")
+        << QString() << QStringList{"write:-5", "home", "paste:-", "type:7", "undo", "undo", "undo", "redo"};
+    QTest::newRow("integers") << QStringLiteral("intOnly") << QStringList{"paste:1234.5", "paste:e-1", "undo"};
+    QTest::newRow("no minus") << QStringLiteral("positiveOnly") << QStringList{"paste:-3e-2", "undo", "redo"};
+    QTest::newRow("over the range and back") << QStringLiteral("granControl")
+                                             << QStringList{"type:1", "type:5", "undo", "redo", "paste:.5"};
+    QTest::newRow("a program's write ends the history")
+        << QString() << QStringList{"type:12", "write:3", "undo", "type:4", "undo"};
+    QTest::newRow("repair on leave") << QStringLiteral("repairOnLeave granControl")
+                                     << QStringList{"type:-", "type:\b", "enter", "type:\b", "leave"};
+    QTest::newRow("a colour set during the warning shows from the next one")
+        << QStringLiteral("granControl") << QStringList{"type:5", "colour:blue", "type:\b", "type:7", "colour:green"};
+}
+
+namespace {
+
+void sendKey(QObject* target, QKeySequence::StandardKey key)
+{
+    const QKeyCombination combination = QKeySequence(key)[0];
+    QKeyEvent press(QEvent::KeyPress, combination.key(), combination.keyboardModifiers());
+    QKeyEvent release(QEvent::KeyRelease, combination.key(), combination.keyboardModifiers());
+    QCoreApplication::sendEvent(target, &press);
+    QCoreApplication::sendEvent(target, &release);
+}
+
+// Runs a script on one field, given its key target and the calls that differ, and tells the state
+// after each step: the text, the warning and its colour, and whether the number is acceptable.
+template <typename Field>
+QStringList runScript(const QStringList& script, QObject* keys, Field& field)
+{
+    QStringList states;
+    for (const QString& step : script) {
+        const QString argument = step.section(u':', 1);
+        if (step.startsWith(u"type:")) {
+            for (QChar c : argument)
+                typeCharacter(keys, c);
+        } else if (step.startsWith(u"paste:")) {
+            QGuiApplication::clipboard()->setText(argument);
+            sendKey(keys, QKeySequence::Paste);
+        } else if (step == u"undo") {
+            sendKey(keys, QKeySequence::Undo);
+        } else if (step == u"redo") {
+            sendKey(keys, QKeySequence::Redo);
+        } else if (step == u"home") {
+            QKeyEvent home(QEvent::KeyPress, Qt::Key_Home, Qt::NoModifier);
+            QCoreApplication::sendEvent(keys, &home);
+        } else if (step == u"enter") {
+            QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+            QCoreApplication::sendEvent(keys, &enter);
+        } else if (step == u"leave") {
+            field.leave();
+        } else if (step.startsWith(u"write:")) {
+            field.write(argument);
+        } else if (step.startsWith(u"colour:")) {
+            field.setColour(QColor(argument));
+        }
+        states << QStringLiteral("%1: \"%2\"%3%4")
+                      .arg(step, field.text(), field.warning() ? QStringLiteral(" warning ") + field.colour().name() : QString(),
+                           field.acceptable() ? QStringLiteral(" acceptable") : QString());
+    }
+    return states;
+}
+
+struct WidgetSide {
+    TDigbox& box;
+    QString text() const { return box.text(); }
+    bool warning() const { return box.GranError(); }
+    QColor colour() const { return box.palette().color(QPalette::Text); }
+    bool acceptable() const { return box.hasAcceptableNumber(); }
+    void write(const QString& text) { box.setText(text); }
+    void setColour(const QColor& colour) { box.setGranColor(colour); }
+    void leave() { box.clearFocus(); }
+};
+
+struct ItemSide {
+    QQuickItem& field;
+    QString text() const { return field.property("text").toString(); }
+    bool warning() const { return field.property("granError").toBool(); }
+    QColor colour() const { return field.property("color").value<QColor>(); }
+    bool acceptable() const { return field.property("acceptableNumber").toBool(); }
+    void write(const QString& text) { field.setProperty("text", text); }
+    void setColour(const QColor& colour) { field.setProperty("granColor", colour); }
+    void leave() { field.setFocus(false); }
+};
+
+} // namespace
+
+// Pastes, undo and redo, repair on leave and colours: step by step, the same state in both.
+void SameAsWidget::everyEditLeavesTheSameState()
+{
+    QFETCH(QString, options);
+    QFETCH(QStringList, script);
+
+    BothFields both(engine);
+    for (const QString& option : options.split(u' ', Qt::SkipEmptyParts))
+        QVERIFY(both.set(option, true));
+    QVERIFY(both.set(QStringLiteral("hGran"), -2));
+    QVERIFY(both.set(QStringLiteral("vGran"), 2));
+    // Each in turn in the active window, as a half-typed number waits only while its field has the
+    // focus.
+    both.box.show();
+    both.box.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&both.box));
+    both.box.setFocus();
+    WidgetSide widget{both.box};
+    const QStringList expected = runScript(script, &both.box, widget);
+    both.box.hide();
+    both.window.show();
+    both.window.requestActivate();
+    QVERIFY(QTest::qWaitForWindowActive(&both.window));
+    both.field->forceActiveFocus();
+    ItemSide item{*both.field};
+    QCOMPARE(runScript(script, &both.window, item), expected);
+}
+
+// Read or written from C++, a failure is told as a warning: no JavaScript error waits in the
+// engine for its next evaluation. From JavaScript, it is a JavaScript error (tst_DigboxField).
+void SameAsWidget::aCallFromCppLeavesNoJavaScriptError()
+{
+    BothFields both(engine);
+    QQuickItem* field = both.field.get();
+    QVERIFY(field->setProperty("intOnly", true));
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("Overflow while converting")));
+    field->setProperty("value", 1e12);
+    QCOMPARE(engine.evaluate(QStringLiteral("2 + 2")).toInt(), 4);
+    // A read of it raises: at the change, and at the read.
+    const QRegularExpression rangeError(QStringLiteral("Range check error"));
+    QTest::ignoreMessage(QtWarningMsg, rangeError);
+    QTest::ignoreMessage(QtWarningMsg, rangeError);
+    field->setProperty("text", QStringLiteral("3E10"));
+    QObject* rules = field->property("rules").value<QObject*>();
+    double number = 0;
+    QVERIFY(QMetaObject::invokeMethod(rules, "numb", Q_RETURN_ARG(double, number)));
+    QVERIFY(std::isnan(number));
+    QCOMPARE(engine.evaluate(QStringLiteral("2 + 2")).toInt(), 4);
+    QCOMPARE(field->property("text").toString(), QStringLiteral("3E10"));
 }
 
 int main(int argc, char** argv)

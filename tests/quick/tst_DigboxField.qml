@@ -26,7 +26,7 @@ Item {
         when: windowShown
 
         readonly property var defaults: ({ intOnly: false, positiveOnly: false, notExp: false, granControl: false,
-                                           vGran: 0, hGran: 0, increment: 0, readOnly: false })
+                                           vGran: 0, hGran: 0, increment: 0, readOnly: false, repairOnLeave: false })
 
         // A field with the row's options and text, all of it selected, so that typing replaces it.
         function prepare(options, text) {
@@ -70,7 +70,7 @@ Item {
             compare(field.text, row.text)
         }
 
-        function test_pasteIsReadAndRepaired() {
+        function test_aWrittenTextIsReadAndRepaired() {
             prepare({}, "abc")
             compare(field.text, "0", "a text that does not read")
             prepare({ positiveOnly: true }, "-7")
@@ -186,6 +186,85 @@ Item {
             compare(field.Accessible.role, Accessible.SpinBox)
             field.increment = 0
             compare(field.Accessible.role, Accessible.EditableText)
+        }
+
+        function test_acceptableNumber() {
+            const fresh = Qt.createQmlObject("import Digbox; DigboxField { granControl: true; hGran: 0.01; vGran: 100000 }", root)
+            compare(fresh.acceptableNumber, false, "an empty field holds no number")
+            compare(fresh.granError, false, "which range control has not met yet")
+            fresh.text = "2500"
+            compare(fresh.acceptableNumber, true)
+            fresh.vGran = 1000
+            compare(fresh.acceptableNumber, false, "a bound moved past it")
+            compare(fresh.granError, false, "the latched flag waits for a change")
+            fresh.granControl = false
+            compare(fresh.acceptableNumber, true)
+            fresh.intOnly = true
+            fresh.text = "3E10"
+            compare(fresh.acceptableNumber, false, "a read of it raises")
+            fresh.destroy()
+        }
+
+        function test_altAndMetaTypeNothing() {
+            prepare({}, "12")
+            field.cursorPosition = 2
+            keyClick("e", Qt.AltModifier)
+            keyClick("5", Qt.MetaModifier)
+            compare(field.text, "12")
+        }
+
+        function test_givenInputHintsStay() {
+            const given = Qt.createQmlObject("import Digbox; DigboxField { inputMethodHints: Qt.ImhDigitsOnly }", root)
+            compare(given.inputMethodHints, Qt.ImhDigitsOnly)
+            compare(field.inputMethodHints, Qt.ImhFormattedNumbersOnly)
+            given.destroy()
+        }
+
+        function test_noWarningStaysBehind() {
+            const a = Qt.createQmlObject("import QtQuick.Controls; TextField {}", root)
+            const b = Qt.createQmlObject("import QtQuick.Controls; TextField { y: 120 }", root)
+            const normal = a.color.toString() // a copy, not a reference to the property
+            const rules = Qt.createQmlObject("import Digbox; FieldRules { granControl: true; vGran: 1 }", a)
+            a.text = "5"
+            verify(rules.granError)
+            verify(!Qt.colorEqual(a.color, normal))
+            rules.field = b
+            verify(Qt.colorEqual(a.color, normal), "the field left gets its colour back")
+            compare(a.Accessible.description, "", "and its description")
+            b.text = "7"
+            verify(rules.granError)
+            verify(!Qt.colorEqual(b.color, normal))
+            verify(Qt.colorEqual(a.color, normal), "the new field's warning is its own")
+            rules.destroy()
+            wait(0)
+            verify(Qt.colorEqual(b.color, normal), "rules that go leave no warning behind")
+            compare(b.Accessible.description, "")
+            a.destroy()
+            b.destroy()
+        }
+
+        function test_undoTakesBackAPasteWithItsRepair() {
+            prepare({}, "-5")
+            other.text = "-"
+            other.selectAll()
+            other.copy()
+            field.forceActiveFocus()
+            field.cursorPosition = 0
+            keySequence(StandardKey.Paste)
+            compare(field.text, "0", "\"--5\" does not read")
+            keySequence(StandardKey.Undo)
+            compare(field.text, "-5")
+            keySequence(StandardKey.Redo)
+            compare(field.text, "0")
+        }
+
+        function test_repairOnLeave() {
+            prepare({ repairOnLeave: true })
+            type("-")
+            compare(field.text, "-", "left as typed while the field has the focus")
+            other.forceActiveFocus()
+            compare(field.text, "0", "and read as it is left")
+            field.repairOnLeave = false
         }
     }
 }
