@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 #include <Digbox/quick/FieldRules.h>
 
+#include "quick/AccessibleField.h"
+
 #include "qtshared/EditHistory.h"
 #include "qtshared/FieldTranslation.h"
 #include "qtshared/TypedKeys.h"
@@ -107,7 +109,6 @@ struct FieldRules::Private {
     int wheelDelta = 0;               // wheel turns not yet a whole step, in eighths of a degree
     std::optional<double> pendingValue; // written before there was a field to write to
     QPointer<QObject> warningColour;  // a Binding of the field's colour, made at the first warning
-    bool offersValue = false;         // assistive technology is offered a spin box's value
     QVariant ownDescription;          // the field's accessible description, kept during a warning
     bool repairOnLeave = false;
     bool acceptable = false;          // the answer last given by acceptableNumberChanged
@@ -169,6 +170,7 @@ FieldRules::~FieldRules()
     // parent, is already past the point where anything could be written to it.)
     if (!d->field)
         return;
+    OfferAccessibleValue(d->field, nullptr);
     if (d->granError)
         writeAccessible("description", d->ownDescription);
     if (d->warningColour)
@@ -187,6 +189,7 @@ void FieldRules::setField(QQuickItem* field)
     if (d->field) {
         // The old field is left as it was before: no warning of ours stays on it.
         setGranError(false);
+        OfferAccessibleValue(d->field, nullptr);
         delete d->warningColour;
         d->field->removeEventFilter(this);
         disconnect(d->field, nullptr, this, nullptr);
@@ -255,10 +258,7 @@ void FieldRules::componentComplete()
         setField(qobject_cast<QQuickItem*>(parent()));
     else
         readGivenText();
-    // The field gives itself its accessible role as it completes, which comes after its parts:
-    // the spin box is offered once the whole field is made.
-    if (d->increment > 0)
-        QMetaObject::invokeMethod(this, &FieldRules::describeStepping, Qt::QueuedConnection);
+    describeStepping();
     if (d->pendingValue)
         setValue(*std::exchange(d->pendingValue, std::nullopt));
 }
@@ -273,7 +273,6 @@ void FieldRules::setIntOnly(bool on)
     if (!assign(d->options.intOnly, on))
         return;
     emit intOnlyChanged(on);
-    describeStepping();
     notifyAcceptable();
 }
 
@@ -287,7 +286,6 @@ void FieldRules::setPositiveOnly(bool on)
     if (!assign(d->options.positiveOnly, on))
         return;
     emit positiveOnlyChanged(on);
-    describeStepping();
     notifyAcceptable();
 }
 
@@ -312,7 +310,6 @@ void FieldRules::setGranControl(bool on)
     if (!assign(d->granControl, on))
         return;
     emit granControlChanged(on);
-    describeStepping();
     notifyAcceptable();
 }
 
@@ -326,7 +323,6 @@ void FieldRules::setVGran(double bound)
     if (!assign(d->vGran, bound))
         return;
     emit vGranChanged(bound);
-    describeStepping();
     if (d->granError)
         describeWarning();
     notifyAcceptable();
@@ -342,7 +338,6 @@ void FieldRules::setHGran(double bound)
     if (!assign(d->hGran, bound))
         return;
     emit hGranChanged(bound);
-    describeStepping();
     if (d->granError)
         describeWarning();
     notifyAcceptable();
@@ -672,20 +667,10 @@ void FieldRules::describeWarning()
 
 void FieldRules::describeStepping()
 {
-    // While stepping is on, the field is offered as a spin box: Qt Quick reads a spin box's value,
-    // bounds and step from the item's properties of these names.
-    const bool offer = d->increment > 0 && d->field;
-    if (!d->complete || (!offer && !d->offersValue))
-        return;
-    if (offer != d->offersValue)
-        writeAccessible("role", offer ? QAccessible::SpinBox : QAccessible::EditableText);
-    d->offersValue = offer;
-    if (!d->field)
-        return;
-    const rules::ValueRange range = rules::valueRange({d->granControl, d->hGran, d->vGran}, d->options);
-    d->field->setProperty("minimumValue", offer ? QVariant(range.low) : QVariant());
-    d->field->setProperty("maximumValue", offer ? QVariant(range.high) : QVariant());
-    d->field->setProperty("stepSize", offer ? QVariant(rules::stepOf(d->increment, d->options)) : QVariant());
+    // While stepping is on, assistive technology is offered the value, its bounds and its step,
+    // which it reads from the rules when it asks.
+    if (d->field)
+        OfferAccessibleValue(d->field, d->increment > 0 ? this : nullptr);
 }
 
 // The field's attached Accessible properties, made only when first written: most fields never

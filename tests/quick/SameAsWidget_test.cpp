@@ -208,6 +208,8 @@ void SameAsWidget::assistiveTechnologyHearsTheSame()
     QFETCH(QString, language);
     // The catalogue the Qt Quick library carries: the Widgets field speaks it too, the same texts.
     QCOMPARE(InstallQuickFieldTranslation(QLocale(language)), language != u"en");
+    QAccessible::setActive(true); // a screen reader listens from before the fields are made
+    const auto quiet = qScopeGuard([] { QAccessible::setActive(false); });
 
     BothFields both(engine);
     QVERIFY(both.set(QStringLiteral("increment"), 0.5));
@@ -222,22 +224,24 @@ void SameAsWidget::assistiveTechnologyHearsTheSame()
     QAccessibleInterface* widget = QAccessible::queryAccessibleInterface(&box);
     QAccessibleInterface* item = QAccessible::queryAccessibleInterface(field);
     QVERIFY(widget && widget->valueInterface());
-    QVERIFY(item);
+    QVERIFY(item && item->valueInterface());
+    QCOMPARE(item->role(), widget->role());
     QCOMPARE(item->text(QAccessible::Description), widget->text(QAccessible::Description));
-    // A spin box's value as Qt Quick reads it: the item's properties of these names, offered once
-    // the field is made, after its parts. (Qt 6.4's text input still calls itself editable text
-    // whatever role the field asks for, and offers them only from the Qt that honours it.)
+    QCOMPARE(item->text(QAccessible::Value), widget->text(QAccessible::Value));
+    QCOMPARE(item->textInterface()->characterCount(), widget->textInterface()->characterCount());
     QAccessibleValueInterface* value = widget->valueInterface();
-    QTRY_VERIFY(field->property("maximumValue").isValid());
-    QCOMPARE(field->property("value").toDouble(), value->currentValue().toDouble());
-    QCOMPARE(field->property("minimumValue"), value->minimumValue());
-    QCOMPARE(field->property("maximumValue"), value->maximumValue());
-    QCOMPARE(field->property("stepSize"), value->minimumStepSize());
-    if (QAccessibleValueInterface* offered = item->valueInterface())
-        QCOMPARE(offered->maximumValue(), value->maximumValue());
+    QAccessibleValueInterface* offered = item->valueInterface();
+    QCOMPARE(offered->currentValue(), value->currentValue());
+    QCOMPARE(offered->minimumValue(), value->minimumValue());
+    QCOMPARE(offered->maximumValue(), value->maximumValue());
+    QCOMPARE(offered->minimumStepSize(), value->minimumStepSize());
     if (options == u"granControl")
         QVERIFY(widget->text(QAccessible::Description)
                     .startsWith(language == u"ru" ? QStringLiteral("Вне диапазона") : QStringLiteral("Out of range")));
+    // With stepping off, each is Qt's own editable text again, with no value.
+    QVERIFY(both.set(QStringLiteral("increment"), 0));
+    QVERIFY(!QAccessible::queryAccessibleInterface(&box)->valueInterface());
+    QVERIFY(!QAccessible::queryAccessibleInterface(field)->valueInterface());
     InstallQuickFieldTranslation(QLocale::c());
 }
 

@@ -179,15 +179,6 @@ Item {
             compare(field.value, 2.5)
         }
 
-        function test_steppingIsOfferedAsASpinBox() {
-            prepare({ granControl: true, hGran: -1, vGran: 9 })
-            compare(field.Accessible.role, Accessible.EditableText)
-            field.increment = 2
-            compare(field.Accessible.role, Accessible.SpinBox)
-            field.increment = 0
-            compare(field.Accessible.role, Accessible.EditableText)
-        }
-
         function test_acceptableNumber() {
             const fresh = Qt.createQmlObject("import Digbox; DigboxField { granControl: true; hGran: 0.01; vGran: 100000 }", root)
             compare(fresh.acceptableNumber, false, "an empty field holds no number")
