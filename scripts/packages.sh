@@ -36,6 +36,9 @@ packages=(
     abigail-tools xz-utils
     # the checkers of the desktop entry and of the software-centre description
     desktop-file-utils appstream
+    # the check over the real accessibility bridge: a private display and session bus, the AT-SPI
+    # bus and registry, and a reader that speaks D-Bus as screen readers do
+    xvfb xauth dbus-daemon at-spi2-core python3-dbus
     # the windows' font: metric-compatible with the classic Windows sans, with Cyrillic
     fonts-liberation fontconfig
     # tests and benchmarks
@@ -48,7 +51,7 @@ for group in "$@"; do
         windows) packages+=(g++-mingw-w64-x86-64-posix wine wine64 googletest) ;;
         # the Debian 13 root that the suite runs in again, made as root or in a user namespace
         debian13) packages+=(mmdebstrap uidmap) ;;
-        screenshot) packages+=(xvfb xauth x11-utils imagemagick xdotool designer-qt6) ;;
+        screenshot) packages+=(x11-utils imagemagick xdotool designer-qt6) ;;
         *) echo "unknown package group: $group" >&2; exit 2 ;;
     esac
 done
