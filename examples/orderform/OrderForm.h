@@ -29,7 +29,7 @@ public:
     Digbox::TDigbox* price() const;
     QPushButton* okButton() const;
 
-    // Whether both numbers lie within their bounds.
+    // Whether both numbers are acceptable: read as they stand and within their bounds.
     bool isComplete() const;
 
 private:

@@ -11,15 +11,11 @@ Column {
     property alias quantity: quantity
     property alias price: price
     property alias okButton: okButton
-    // The numbers are looked at, not read: a read would repair a number still being typed.
-    readonly property bool complete: inRange(quantity) && inRange(price)
+    // Asking changes nothing: a number still being typed is not repaired, only not acceptable.
+    readonly property bool complete: quantity.acceptableNumber && price.acceptableNumber
 
     signal accepted()
     signal rejected()
-
-    function inRange(field: DigboxField): bool {
-        return !isNaN(field.value) && !field.granError && field.value >= field.hGran && field.value <= field.vGran
-    }
 
     Grid {
         columns: 2
@@ -36,6 +32,7 @@ Column {
             hGran: 1
             vGran: 1000
             increment: 1
+            repairOnLeave: true
             Accessible.name: qsTr("Quantity")
         }
         Label { text: qsTr("Price (0.01 to 100000)") }
@@ -47,6 +44,7 @@ Column {
             hGran: 0.01
             vGran: 100000
             granColor: "#cc0000"
+            repairOnLeave: true
             Accessible.name: qsTr("Price")
         }
     }

@@ -25,6 +25,12 @@ Item {
         name: "DigboxField"
         when: windowShown
 
+        // Qt's values, which the qmllint of Qt 6.4 does not know by name.
+        readonly property int altModifier: 0x08000000
+        readonly property int metaModifier: 0x10000000
+        readonly property int digitsOnly: 0x10000
+        readonly property int formattedNumbersOnly: 0x20000
+
         readonly property var defaults: ({ intOnly: false, positiveOnly: false, notExp: false, granControl: false,
                                            vGran: 0, hGran: 0, increment: 0, readOnly: false, repairOnLeave: false })
 
@@ -199,15 +205,19 @@ Item {
         function test_altAndMetaTypeNothing() {
             prepare({}, "12")
             field.cursorPosition = 2
-            keyClick("e", Qt.AltModifier)
-            keyClick("5", Qt.MetaModifier)
+            keyClick("e", altModifier)
+            keyClick("5", metaModifier)
             compare(field.text, "12")
         }
 
+        // (Untyped: the qmllint of Qt 6.4 has no type for the hints.)
+        function hintsOf(item) {
+            return item.inputMethodHints
+        }
         function test_givenInputHintsStay() {
             const given = Qt.createQmlObject("import Digbox; DigboxField { inputMethodHints: Qt.ImhDigitsOnly }", root)
-            compare(given.inputMethodHints, Qt.ImhDigitsOnly)
-            compare(field.inputMethodHints, Qt.ImhFormattedNumbersOnly)
+            compare(hintsOf(given), digitsOnly)
+            compare(hintsOf(field), formattedNumbersOnly)
             given.destroy()
         }
 
@@ -241,11 +251,11 @@ Item {
             other.copy()
             field.forceActiveFocus()
             field.cursorPosition = 0
-            keySequence(StandardKey.Paste)
+            keySequence("Ctrl+V")
             compare(field.text, "0", "\"--5\" does not read")
-            keySequence(StandardKey.Undo)
+            keySequence("Ctrl+Z")
             compare(field.text, "-5")
-            keySequence(StandardKey.Redo)
+            keySequence("Ctrl+Shift+Z")
             compare(field.text, "0")
         }
 
