@@ -3,6 +3,8 @@
 // reads of Numb) against the same keystroke in a plain QLineEdit, in the same run. Each
 // iteration types a digit and takes it back with Backspace, so the text stays the same.
 // And one step (Up, then Down to come back) against that typed character in the same field.
+// And a paste of 1,000 and of 10,000 characters, each against the other (the time should grow
+// with the length, no faster) and the shorter against typing the same characters.
 
 #include "ratio.h"
 
@@ -10,6 +12,7 @@
 
 #include <Digbox/runtime/numbertext.h>
 
+#include <QtGui/QClipboard>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 
@@ -74,8 +77,57 @@ void BM_DigboxStep(benchmark::State& state)
     benchmark::DoNotOptimize(changes);
 }
 
+// A number of count characters as a person might copy it: "0," and then digits.
+QString longNumber(int count)
+{
+    QString text = QStringLiteral("0,");
+    for (int i = 2; i < count; ++i)
+        text += QChar(u'1' + i % 9);
+    return text;
+}
+
+// Each iteration starts from an empty field, set up outside the time measured.
+void startEmpty(benchmark::State& state, TDigbox& box)
+{
+    state.PauseTiming();
+    box.setText(QString());
+    box.selectAll();
+    state.ResumeTiming();
+}
+
+void BM_DigboxPaste(benchmark::State& state)
+{
+    TDigbox box;
+    watchRange(box);
+    box.SetVGran(1);
+    QGuiApplication::clipboard()->setText(longNumber(static_cast<int>(state.range(0))));
+    for (auto _ : state) {
+        startEmpty(state, box);
+        QTest::keySequence(&box, QKeySequence::Paste);
+    }
+    benchmark::DoNotOptimize(box.text().size());
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void BM_DigboxTyping(benchmark::State& state)
+{
+    TDigbox box;
+    watchRange(box);
+    box.SetVGran(1);
+    const QString text = longNumber(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        startEmpty(state, box);
+        for (QChar c : text)
+            QTest::keyClick(&box, c.toLatin1());
+    }
+    benchmark::DoNotOptimize(box.text().size());
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
 } // namespace
 
+BENCHMARK(BM_DigboxPaste)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DigboxTyping)->Arg(1000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DigboxKeystroke);
 BENCHMARK(BM_DigboxStep);
 BENCHMARK(BM_QLineEditKeystroke);
@@ -84,6 +136,9 @@ int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
     return RunBenchmarksWithRatios(argc, argv,
-                                   {{"BM_DigboxKeystroke", "BM_QLineEditKeystroke", 1.25},
-                                    {"BM_DigboxStep", "BM_DigboxKeystroke", 1.25}});
+                                   {{"BM_DigboxKeystroke", "BM_QLineEditKeystroke", 1.05},
+                                    {"BM_DigboxStep", "BM_DigboxKeystroke", 1.25},
+                                    // ten times the characters in no more than ten times the time
+                                    {"BM_DigboxPaste/10000", "BM_DigboxPaste/1000", 10.0},
+                                    {"BM_DigboxPaste/1000", "BM_DigboxTyping/1000", 1.0}});
 }

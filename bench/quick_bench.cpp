@@ -176,7 +176,7 @@ int main(int argc, char** argv)
         return runChild(arguments.child, argc, argv);
     QGuiApplication app(arguments.restCount, arguments.rest.data());
     const int result = RunBenchmarksWithRatios(arguments.restCount, arguments.rest.data(),
-                                               {{"BM_DigboxFieldKeystroke", "BM_TextFieldKeystroke", 1.1},
+                                               {{"BM_DigboxFieldKeystroke", "BM_TextFieldKeystroke", 1.05},
                                                 {"BM_DigboxFieldWindow", "BM_TextFieldWindow", 1.1}});
     if (arguments.processRuns > 0)
         compareProcesses(QCoreApplication::applicationFilePath(), arguments.processRuns);

@@ -59,7 +59,7 @@ int RunBenchmarksWithRatios(int argc, char** argv, const std::vector<BenchRatio>
         const auto peer = reporter.times.find(ratio.peer);
         if (ours == reporter.times.end() || peer == reporter.times.end() || peer->second <= 0)
             continue; // filtered out of this run
-        std::printf("ratio %s / %s = %.2f (goal <= %.2f)\n", ratio.ours.c_str(), ratio.peer.c_str(),
+        std::printf("ratio %s / %s = %.3g (goal <= %.3g)\n", ratio.ours.c_str(), ratio.peer.c_str(),
                     ours->second / peer->second, ratio.goal);
     }
     return 0;

@@ -71,6 +71,7 @@ struct TDigbox::Private {
     char ownSeparator = '.';   // the locale's, while localeSeparator is on
     double notifiedValue = 0;  // the value last raised by valueChanged (the empty text's at first)
     bool acceptable = false;   // the answer last given by acceptableNumberChanged (the empty text's at first)
+    std::uint64_t changes = 0; // the change handlings begun, nested ones included
     int wheelDelta = 0;        // wheel turns not yet a whole step, in eighths of a degree
     QString ownDescription;    // the accessible description set by others, kept during a warning
 };
@@ -121,7 +122,8 @@ bool TDigbox::CheckGran()
 
 void TDigbox::KeyPress(char& key)
 {
-    key = rules::filterKey(key, singleBytes(), CaretPosition(), OptionsOf(*this));
+    if (!rules::passesAlways(key))
+        key = rules::filterKey(key, singleBytes(), CaretPosition(), OptionsOf(*this));
     TEdit::KeyPress(key);
 }
 
@@ -150,8 +152,7 @@ void TDigbox::Change()
     if (isHalfTyped()) {
         if (GranControl())
             enterWarning();
-        notifyValue();
-        notifyAcceptable();
+        notifyState();
         TEdit::Change();
         return;
     }
@@ -160,22 +161,28 @@ void TDigbox::Change()
     //    before the owner hears of it. A text that no read can turn into a number lies in no
     //    range: with range control on, the warning shows before the error goes on, so that the
     //    field is never left looking valid.
+    const std::uint64_t change = ++d->changes;
+    Variant number;
     try {
-        Numb();
+        number = Numb();
     } catch (...) {
         if (GranControl() && currentNumb().isEmpty())
             enterWarning();
-        notifyValue();
-        notifyAcceptable();
+        notifyState();
         throw;
     }
+    // A read that repaired nothing left the text as it read it: a second read would give the same
+    // number, so range control and the signals take this one (the common case, a keystroke).
+    const auto untouched = [this, change] { return d->changes == change; };
 
     // 2. Range control. OnRangeOut runs at every change out of range, before the colour and the
     //    flag move, so on the way out it still sees the Normal state.
     std::exception_ptr rangeError;
+    bool inside = true;
     if (GranControl()) {
         try {
-            if (!CheckGran()) {
+            inside = untouched() ? InGran(VarToFloat(number), d->FHGran, d->FVGran) : CheckGran();
+            if (!inside) {
                 emit RangeOut();
                 if (OnRangeOut)
                     OnRangeOut(this);
@@ -190,21 +197,29 @@ void TDigbox::Change()
     }
 
     // 3. The owner hears of the change even when step 2 failed; the error goes on afterwards.
-    //    The number is told first, so that a listener of either hears the final state.
-    notifyValue();
-    notifyAcceptable();
+    if (untouched() && !rangeError)
+        notifyState({VarToFloat(number), inside});
+    else
+        notifyState();
     TEdit::Change();
     if (rangeError)
         std::rethrow_exception(rangeError);
 }
 
-void TDigbox::notifyValue()
+void TDigbox::notifyState()
 {
-    const double now = value();
-    if (rules::sameValue(now, d->notifiedValue))
-        return;
-    d->notifiedValue = now;
-    emit valueChanged(now);
+    notifyState(rules::glance(Text(), OptionsOf(*this), {GranControl(), d->FHGran, d->FVGran}));
+}
+
+void TDigbox::notifyState(const rules::Glance& now)
+{
+    // The number first, so that a listener of either hears the final state.
+    if (!rules::sameValue(now.value, d->notifiedValue)) {
+        d->notifiedValue = now.value;
+        emit valueChanged(now.value);
+    }
+    if (assign(d->acceptable, now.acceptable))
+        emit acceptableNumberChanged(now.acceptable);
 }
 
 bool TDigbox::hasAcceptableNumber() const
@@ -214,7 +229,7 @@ bool TDigbox::hasAcceptableNumber() const
 
 void TDigbox::notifyAcceptable()
 {
-    const bool now = rules::acceptable(Text(), OptionsOf(*this), {GranControl(), d->FHGran, d->FVGran});
+    const bool now = rules::glance(Text(), OptionsOf(*this), {GranControl(), d->FHGran, d->FVGran}).acceptable;
     if (assign(d->acceptable, now))
         emit acceptableNumberChanged(now);
 }

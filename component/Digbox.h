@@ -18,6 +18,10 @@
 
 namespace Digbox {
 
+namespace rules {
+struct Glance;
+}
+
 /// The out-of-range event: called with the field as sender.
 using TOnRangeOut = std::function<void(QObject* sender)>;
 
@@ -310,9 +314,10 @@ private:
     // The warning colour, GranError and the description, when not already shown.
     DIGBOX_WIDGETS_NO_EXPORT void enterWarning();
     DIGBOX_WIDGETS_NO_EXPORT void describeWarning();
-    // valueChanged, when the number moved since it was last raised.
-    DIGBOX_WIDGETS_NO_EXPORT void notifyValue();
-    // acceptableNumberChanged, when the answer moved since it was last given.
+    // valueChanged and acceptableNumberChanged, each when it moved since it was last raised.
+    DIGBOX_WIDGETS_NO_EXPORT void notifyState();
+    DIGBOX_WIDGETS_NO_EXPORT void notifyState(const rules::Glance& now);
+    // acceptableNumberChanged alone: a setting moved, and the text stayed.
     DIGBOX_WIDGETS_NO_EXPORT void notifyAcceptable();
     // The separator of the field's locale, the text following it.
     DIGBOX_WIDGETS_NO_EXPORT void takeLocaleSeparator();

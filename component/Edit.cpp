@@ -79,8 +79,6 @@ TEdit::TEdit(QWidget* parent)
     , d(std::make_unique<Private>())
 {
     resize(defaultWidth, sizeHint().height());
-    // Qt raises textEdited for the user's edits only, the program's writes raise textChanged alone.
-    connect(this, &QLineEdit::textEdited, this, [this] { d->history.editedByUser(); });
     connect(this, &QLineEdit::textChanged, this, &TEdit::onTextChanged);
 }
 
@@ -102,24 +100,27 @@ void TEdit::SetText(std::string_view text)
         const QScopedValueRollback writing(d->writingText, true);
         setText(value);
     }
-    runChange([this] { Change(); });
+    const bool outermost = enterChange();
+    const auto leave = qScopeGuard([this, outermost] { leaveChange(outermost); });
+    Change();
 }
 
-void TEdit::runChange(const std::function<void()>& change)
+bool TEdit::enterChange()
 {
     // A change inside another's handling (a repair, a handler's write) is part of that one. On its
     // own, a change is the user's edit, one step of the history, or else the program's write,
     // after which there is nothing to undo, as in every line edit.
-    const bool outermost = d->changeDepth == 0;
+    const bool outermost = d->changeDepth++ == 0;
     if (outermost && !d->restoring)
         d->history.changed(d->shownText);
-    const auto settle = qScopeGuard([this, outermost] {
-        --d->changeDepth;
-        if (outermost)
-            d->shownText = text();
-    });
-    ++d->changeDepth;
-    change();
+    return outermost;
+}
+
+void TEdit::leaveChange(bool outermost)
+{
+    --d->changeDepth;
+    if (outermost)
+        d->shownText = text();
 }
 
 bool TEdit::isUndoAvailable() const
@@ -456,7 +457,12 @@ void TEdit::onTextChanged()
 {
     if (d->writingText)
         return; // SetText runs the change handling itself
-    runChange([this] { runHeld([this] { Change(); }); });
+    // The user's edits leave Qt's line edit modified; a write by the program (setText) does not.
+    if (isModified())
+        d->history.editedByUser();
+    const bool outermost = enterChange();
+    runHeld([this] { Change(); }); // holds every error
+    leaveChange(outermost);
 }
 
 void TEdit::deliverHeldErrors()

@@ -158,7 +158,8 @@ protected:
 
 private:
     DIGBOX_WIDGETS_NO_EXPORT void onTextChanged();
-    DIGBOX_WIDGETS_NO_EXPORT void runChange(const std::function<void()>& change);
+    DIGBOX_WIDGETS_NO_EXPORT bool enterChange(); // true for a change on its own, not inside another
+    DIGBOX_WIDGETS_NO_EXPORT void leaveChange(bool outermost);
     DIGBOX_WIDGETS_NO_EXPORT void restore(const std::optional<QString>& shown);
     DIGBOX_WIDGETS_NO_EXPORT void pasteFrom(int mode);
     DIGBOX_WIDGETS_NO_EXPORT void insertFiltered(const QString& inserted);

@@ -12,6 +12,9 @@ void EditHistory::changed(const QString& before)
         clear();
         return;
     }
+    constexpr std::size_t maximumSteps = 1000;
+    if (m_undo.size() == maximumSteps)
+        m_undo.pop_front();
     m_undo.push_back(before);
     m_redo.clear();
 }

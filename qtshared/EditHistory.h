@@ -8,6 +8,7 @@
 
 #include <QtCore/QString>
 
+#include <deque>
 #include <optional>
 #include <vector>
 
@@ -15,12 +16,14 @@ namespace Digbox {
 
 class EditHistory {
 public:
-    /// The field told that the change about to begin is the user's: Qt's line edit and Qt Quick's
-    /// text input raise textEdited right before textChanged, and only for the user's edits.
+    /// The field told that the change about to begin is the user's: Qt Quick's text input raises
+    /// textEdited right before textChanged, and only for the user's edits; Qt's line edit is
+    /// modified by them, and not by a write of the program's.
     void editedByUser() noexcept { m_userEdit = true; }
     /// A change of the text begins, not a step of undo or redo: before is the text the field
     /// showed until then. The user's edit is one step, and the steps that redo would have walked
-    /// are gone; the program's write clears the history, as in every line edit.
+    /// are gone; the program's write clears the history, as in every line edit. The oldest steps
+    /// go beyond a thousand.
     void changed(const QString& before);
     /// The text to show for undo, or nothing when there is no step back; current is kept for redo.
     std::optional<QString> undo(const QString& current);
@@ -33,7 +36,7 @@ public:
     bool canRedo() const noexcept { return !m_redo.empty(); }
 
 private:
-    std::vector<QString> m_undo;
+    std::deque<QString> m_undo;
     std::vector<QString> m_redo;
     bool m_userEdit = false;
 };

@@ -117,6 +117,8 @@ struct FieldRules::Private {
     int changeDepth = 0;              // change handlings under way; a change inside one belongs to it
     bool restoring = false;           // undo or redo writes the text
     bool inserting = false;           // a filtered insertion types into the field
+    bool offering = false;            // assistive technology is offered the value
+    std::uint64_t changes = 0;        // the change handlings begun, nested ones included
 
     QString text() const { return field ? meta.text.read(field).toString() : QString(); }
     std::string utf8() const { return text().toStdString(); }
@@ -170,7 +172,8 @@ FieldRules::~FieldRules()
     // parent, is already past the point where anything could be written to it.)
     if (!d->field)
         return;
-    OfferAccessibleValue(d->field, nullptr);
+    if (d->offering)
+        OfferAccessibleValue(d->field, nullptr);
     if (d->granError)
         writeAccessible("description", d->ownDescription);
     if (d->warningColour)
@@ -189,7 +192,8 @@ void FieldRules::setField(QQuickItem* field)
     if (d->field) {
         // The old field is left as it was before: no warning of ours stays on it.
         setGranError(false);
-        OfferAccessibleValue(d->field, nullptr);
+        if (std::exchange(d->offering, false))
+            OfferAccessibleValue(d->field, nullptr);
         delete d->warningColour;
         d->field->removeEventFilter(this);
         disconnect(d->field, nullptr, this, nullptr);
@@ -214,11 +218,7 @@ void FieldRules::setField(QQuickItem* field)
             static const QMetaMethod onTextEdited = staticMetaObject.method(staticMetaObject.indexOfSlot("onTextEdited()"));
             connect(field, d->meta.textEdited, this, onTextEdited);
         }
-        // A half-typed number is read as the field is left.
-        connect(field, &QQuickItem::activeFocusChanged, this, [this](bool focus) {
-            if (!focus)
-                readHalfTyped();
-        });
+        watchFocus();
         d->shownText = d->text();
         forwardSignals(field);
     }
@@ -513,29 +513,33 @@ void FieldRules::handleChange()
     if (isHalfTyped()) {
         if (d->granControl)
             setGranError(true);
-        notifyValue();
-        notifyAcceptable();
+        notifyState();
         emit changed();
         return;
     }
     // 1. The read is made for its repairs. One that raises ends the change here, before the
     //    owner hears of it; with range control on, the field shows the warning first, as no number
     //    it cannot read lies in range.
+    const std::uint64_t change = ++d->changes;
+    double number = 0;
     try {
-        read();
+        number = read();
     } catch (const Exception& error) {
         if (d->granControl && std::isnan(value()))
             setGranError(true);
-        notifyValue();
-        notifyAcceptable();
+        notifyState();
         qmlWarning(this) << QString::fromUtf8(error.what());
         return;
     }
+    // A read that repaired nothing left the text as it read it: a second read would give the same
+    // number, so range control and the signals take this one (the common case, a keystroke).
+    const auto untouched = [this, change] { return d->changes == change; };
     // 2. Range control: rangeOut at every change out of range, before granError moves.
+    bool inside = true;
     if (d->granControl) {
-        bool inside = false;
+        inside = false;
         try {
-            inside = rules::inRange(read(), d->hGran, d->vGran);
+            inside = rules::inRange(untouched() ? number : read(), d->hGran, d->vGran);
         } catch (const Exception& error) {
             qmlWarning(this) << QString::fromUtf8(error.what());
         }
@@ -546,8 +550,10 @@ void FieldRules::handleChange()
             setGranError(false);
         }
     }
-    notifyValue();
-    notifyAcceptable();
+    if (untouched())
+        notifyState({number, inside});
+    else
+        notifyState();
     emit changed();
 }
 
@@ -570,8 +576,27 @@ bool FieldRules::repairOnLeave() const
 
 void FieldRules::setRepairOnLeave(bool on)
 {
-    if (assign(d->repairOnLeave, on))
-        emit repairOnLeaveChanged(on);
+    if (!assign(d->repairOnLeave, on))
+        return;
+    watchFocus();
+    emit repairOnLeaveChanged(on);
+}
+
+void FieldRules::watchFocus()
+{
+    // A half-typed number is read as the field is left: the focus is watched while it can wait,
+    // which most fields never do.
+    if (!d->field)
+        return;
+    disconnect(d->field, &QQuickItem::activeFocusChanged, this, &FieldRules::onActiveFocusChanged);
+    if (d->repairOnLeave)
+        connect(d->field, &QQuickItem::activeFocusChanged, this, &FieldRules::onActiveFocusChanged);
+}
+
+void FieldRules::onActiveFocusChanged(bool focus)
+{
+    if (!focus)
+        readHalfTyped();
 }
 
 bool FieldRules::hasAcceptableNumber() const
@@ -581,7 +606,7 @@ bool FieldRules::hasAcceptableNumber() const
 
 void FieldRules::notifyAcceptable()
 {
-    const bool now = d->field && rules::acceptable(d->utf8(), d->options, d->bounds());
+    const bool now = d->field && rules::glance(d->utf8(), d->options, d->bounds()).acceptable;
     if (assign(d->acceptable, now))
         emit acceptableNumberChanged(now);
 }
@@ -669,8 +694,11 @@ void FieldRules::describeStepping()
 {
     // While stepping is on, assistive technology is offered the value, its bounds and its step,
     // which it reads from the rules when it asks.
-    if (d->field)
-        OfferAccessibleValue(d->field, d->increment > 0 ? this : nullptr);
+    const bool offer = d->field && d->increment > 0;
+    if (offer == d->offering)
+        return;
+    d->offering = offer;
+    OfferAccessibleValue(d->field, offer ? this : nullptr);
 }
 
 // The field's attached Accessible properties, made only when first written: most fields never
@@ -694,13 +722,19 @@ void FieldRules::writeAccessible(const char* name, const QVariant& value)
         accessibleProperty(name).write(value);
 }
 
-void FieldRules::notifyValue()
+void FieldRules::notifyState()
 {
-    const double now = value();
-    if (rules::sameValue(now, d->notifiedValue))
-        return;
-    d->notifiedValue = now;
-    emit valueChanged(now);
+    notifyState(rules::glance(d->utf8(), d->options, d->bounds()));
+}
+
+void FieldRules::notifyState(const rules::Glance& now)
+{
+    if (!rules::sameValue(now.value, d->notifiedValue)) {
+        d->notifiedValue = now.value;
+        emit valueChanged(now.value);
+    }
+    if (assign(d->acceptable, d->field && now.acceptable))
+        emit acceptableNumberChanged(d->acceptable);
 }
 
 bool FieldRules::eventFilter(QObject* watched, QEvent* event)
@@ -776,7 +810,9 @@ bool FieldRules::filterKey(QKeyEvent* event)
         return false;
     for (char32_t c : *typed) {
         const char original = toSingleByte(c);
-        const char key = rules::filterKey(original, singleBytesOf(d->text()), d->caret(), d->options);
+        const char key = rules::passesAlways(original)
+                             ? original
+                             : rules::filterKey(original, singleBytesOf(d->text()), d->caret(), d->options);
         if (key == 0)
             continue;
         if (key == original && typed->size() == 1)

@@ -24,6 +24,10 @@ class QWheelEvent;
 
 namespace Digbox {
 
+namespace rules {
+struct Glance;
+}
+
 /// The number field's rules for a Qt Quick text field: what DigboxField is made of. It watches
 /// one TextField (its parent, unless field names another) and gives it the Widgets field's
 /// behaviour: the keystroke filter on typed keys, pastes and input-method commits (a paste is
@@ -195,7 +199,10 @@ private:
     DIGBOX_QUICK_NO_EXPORT QQmlProperty accessibleProperty(const char* name) const;
     DIGBOX_QUICK_NO_EXPORT QVariant readAccessible(const char* name) const;
     DIGBOX_QUICK_NO_EXPORT void writeAccessible(const char* name, const QVariant& value);
-    DIGBOX_QUICK_NO_EXPORT void notifyValue();
+    DIGBOX_QUICK_NO_EXPORT void notifyState(); // valueChanged, acceptableNumberChanged
+    DIGBOX_QUICK_NO_EXPORT void notifyState(const rules::Glance& now);
+    DIGBOX_QUICK_NO_EXPORT void watchFocus();
+    DIGBOX_QUICK_NO_EXPORT void onActiveFocusChanged(bool focus);
     DIGBOX_QUICK_NO_EXPORT void notifyAcceptable();
     DIGBOX_QUICK_NO_EXPORT void handleChange();
     DIGBOX_QUICK_NO_EXPORT bool isHalfTyped() const;

@@ -32,10 +32,16 @@ Reading repairing()
 
 } // namespace
 
+bool passesAlways(char key) noexcept
+{
+    const auto k = static_cast<unsigned char>(key);
+    return k == 8 || k == 13 || isAsciiDigit(k);
+}
+
 char filterKey(char key, std::string_view text, int caret, const Options& options) noexcept
 {
     const auto k = static_cast<unsigned char>(key);
-    if (k == 8 || k == 13 || isAsciiDigit(k))
+    if (passesAlways(key))
         return key;
     if (key == ',' || key == '.') {
         if (options.intOnly || text.find(options.separator) != std::string_view::npos)
@@ -212,12 +218,17 @@ std::optional<std::string> stepText(double value, int count, double increment, c
     return text;
 }
 
-bool acceptable(std::string_view text, const Options& options, const StepRange& range) noexcept
+Glance glance(std::string_view text, const Options& options, const StepRange& range) noexcept
 {
-    if (options.intOnly && readIntegerStep(text, options.separator).verdict != Verdict::Number)
-        return false; // repaired, rewritten, or raising
-    const Reading reading = readNumberStep(text, options);
-    return reading.verdict == Verdict::Number && (!range.limited || inRange(reading.number, range.low, range.high));
+    if (options.intOnly) {
+        const Reading first = readIntegerStep(text, options.separator);
+        if (first.verdict == Verdict::Rewrite)
+            return {valueOf(readNumberStep(first.text, options)), false};
+        if (first.verdict != Verdict::Number)
+            return {valueOf(first), false}; // repaired, or raising
+    }
+    const Reading last = readNumberStep(text, options);
+    return {valueOf(last), last.verdict == Verdict::Number && (!range.limited || inRange(last.number, range.low, range.high))};
 }
 
 std::string withSeparator(std::string text, char from, char to)

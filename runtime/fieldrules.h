@@ -33,6 +33,10 @@ struct Options {
 /// control characters included, is swallowed.
 char filterKey(char key, std::string_view text, int caret, const Options& options) noexcept;
 
+/// Whether a key passes the filter whatever the text, the caret and the options: digits,
+/// Backspace and Enter. A caller may skip fetching the text for them.
+bool passesAlways(char key) noexcept;
+
 /// The verdict of one step of a read.
 enum class Verdict : std::uint8_t {
     Number,  ///< number holds the result (or, for the integer step, the text reads on as it is)
@@ -143,9 +147,13 @@ ValueRange valueRange(const StepRange& range, const Options& options) noexcept;
 std::optional<std::string> stepText(double value, int count, double increment, const StepRange& range,
                                     const Options& options, std::string_view current);
 
-/// Whether a field's text is an acceptable number now: it reads as a number as it stands, with
-/// nothing to repair or rewrite and no error, and, within a limited range, lies in it.
-bool acceptable(std::string_view text, const Options& options, const StepRange& range) noexcept;
+/// What a look at a field's text tells, without a read's effects, in one pass.
+struct Glance {
+    double value;    ///< as valueOf(read(text)): 0 for a text a read repairs, NaN for one that raises
+    bool acceptable; ///< the text reads as a number as it stands, with nothing to repair or rewrite
+                     ///< and no error, and, within a limited range, lies in it
+};
+Glance glance(std::string_view text, const Options& options, const StepRange& range) noexcept;
 
 /// The text with every old separator replaced by the new one.
 std::string withSeparator(std::string text, char from, char to);
