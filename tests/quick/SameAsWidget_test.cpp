@@ -2,10 +2,12 @@
 // The Qt Quick field and the Widgets field, typed into alike, keystroke by keystroke: any
 // difference in their texts is a fault of one of them.
 #include <Digbox/component/Digbox.h>
+#include <Digbox/component/Translation.h>
 #include <Digbox/quick/FieldRules.h>
 #include <Digbox/runtime/numbertext.h>
 
 #include <QtCore/QLocale>
+#include <QtCore/QTranslator>
 #include <QtGui/QAccessible>
 #include <QtGui/QClipboard>
 #include <QtGui/QInputMethodEvent>
@@ -36,6 +38,7 @@ private slots:
     void everyEditLeavesTheSameState_data();
     void everyEditLeavesTheSameState();
     void aCallFromCppLeavesNoJavaScriptError();
+    void bothLibrariesShareOneTranslator();
 
 private:
     QQmlEngine engine;
@@ -419,6 +422,21 @@ void SameAsWidget::aCallFromCppLeavesNoJavaScriptError()
     QVERIFY(std::isnan(number));
     QCOMPARE(engine.evaluate(QStringLiteral("2 + 2")).toInt(), 4);
     QCOMPARE(field->property("text").toString(), QStringLiteral("3E10"));
+}
+
+// The two libraries carry the same catalogue: whichever installs it, the application holds one
+// translator of it, which the other's call replaces.
+void SameAsWidget::bothLibrariesShareOneTranslator()
+{
+    // (This program installs no translator of its own.)
+    const auto translators = [] { return QCoreApplication::instance()->findChildren<QTranslator*>().size(); };
+    QVERIFY(InstallFieldTranslation(QLocale(QLocale::Russian)));
+    QVERIFY(InstallQuickFieldTranslation(QLocale(QLocale::Russian)));
+    QCOMPARE(translators(), 1);
+    QCOMPARE(QCoreApplication::translate("Digbox::TDigbox", "Out of range: the number must lie from %1 to %2"),
+             QStringLiteral("Вне диапазона: число должно лежать от %1 до %2"));
+    QVERIFY(!InstallFieldTranslation(QLocale::c())); // English: the texts as they are written
+    QCOMPARE(translators(), 0);
 }
 
 int main(int argc, char** argv)
