@@ -19,24 +19,29 @@ void EditHistory::changed(const QString& before)
     m_redo.clear();
 }
 
+namespace {
+
+// One step from one list to the other: the text to show, with current kept for the way back.
+std::optional<QString> take(std::deque<QString>& from, std::deque<QString>& to, const QString& current)
+{
+    if (from.empty())
+        return std::nullopt;
+    QString text = std::move(from.back());
+    from.pop_back();
+    to.push_back(current);
+    return text;
+}
+
+} // namespace
+
 std::optional<QString> EditHistory::undo(const QString& current)
 {
-    if (m_undo.empty())
-        return std::nullopt;
-    QString text = std::move(m_undo.back());
-    m_undo.pop_back();
-    m_redo.push_back(current);
-    return text;
+    return take(m_undo, m_redo, current);
 }
 
 std::optional<QString> EditHistory::redo(const QString& current)
 {
-    if (m_redo.empty())
-        return std::nullopt;
-    QString text = std::move(m_redo.back());
-    m_redo.pop_back();
-    m_undo.push_back(current);
-    return text;
+    return take(m_redo, m_undo, current);
 }
 
 void EditHistory::clear() noexcept

@@ -10,7 +10,6 @@
 
 #include <deque>
 #include <optional>
-#include <vector>
 
 namespace Digbox {
 
@@ -37,7 +36,7 @@ public:
 
 private:
     std::deque<QString> m_undo;
-    std::vector<QString> m_redo;
+    std::deque<QString> m_redo;
     bool m_userEdit = false;
 };
 
