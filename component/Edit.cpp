@@ -8,7 +8,6 @@
 #include "qtshared/TypedKeys.h"
 
 #include <QtCore/QMimeData>
-#include <QtCore/QPointer>
 #include <QtCore/QScopeGuard>
 #include <QtCore/QScopedValueRollback>
 #include <QtGui/QClipboard>
@@ -41,6 +40,18 @@ QString menuText(const char* text, QKeySequence::StandardKey key)
         QGuiApplication::styleHints()->showShortcutsInContextMenus() && !keys.isEmpty())
         entry += u'\t' + keys;
     return entry;
+}
+
+// Where an insertion into the edit lands: the text without the selection, which it replaces, and
+// the caret there.
+Insertion insertionOf(const QLineEdit& edit)
+{
+    Insertion at{edit.text(), edit.cursorPosition()};
+    if (edit.hasSelectedText()) {
+        at.caret = edit.selectionStart();
+        at.text.remove(at.caret, edit.selectedText().size());
+    }
+    return at;
 }
 
 QAction* addMenuEntry(QMenu& menu, const char* text, QKeySequence::StandardKey key, const char* icon, bool enabled)
@@ -173,11 +184,7 @@ void TEdit::pasteFrom(int mode)
 
 void TEdit::insertFiltered(const QString& inserted)
 {
-    Insertion at{text(), cursorPosition()};
-    if (hasSelectedText()) {
-        at.caret = selectionStart();
-        at.text.remove(at.caret, selectedText().size());
-    }
+    const Insertion at = insertionOf(*this);
     const QString filtered = filterInsertion(inserted, at.text, at.caret);
     if (!filtered.isEmpty())
         insert(filtered); // one edit, over the selection
@@ -352,11 +359,8 @@ void TEdit::inputMethodEvent(QInputMethodEvent* event)
         return;
     }
     // The commit replaces the selection, or the stretch it names.
-    Insertion at{text(), cursorPosition()};
-    if (hasSelectedText()) {
-        at.caret = selectionStart();
-        at.text.remove(at.caret, selectedText().size());
-    } else if (event->replacementLength() > 0) {
+    Insertion at = insertionOf(*this);
+    if (!hasSelectedText() && event->replacementLength() > 0) {
         at.caret = std::clamp(at.caret + event->replacementStart(), 0, static_cast<int>(at.text.size()));
         at.text.remove(at.caret, event->replacementLength());
     }

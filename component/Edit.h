@@ -31,11 +31,11 @@ using TKeyPressEvent = std::function<void(QObject* sender, char& key)>;
 /// character (arrows, Home, End, Delete, Tab, Escape, anything with Alt or Meta) are not its
 /// business, and neither are the standard editing keys (select all, copy, paste, cut, undo and
 /// redo: Ctrl+A, Ctrl+C, Ctrl+V, Ctrl+X, Ctrl+Z and Ctrl+Shift+Z here), which do what they do in
-/// every line edit, except that a paste is filtered as typing (see paste()). What KeyPress leaves in the key is what the
-/// edit then does: nothing for 0, the edit's own action for a control code (8 deletes backwards, 3
-/// copies, 22 pastes, 24 cuts, 26 undoes), else the character is inserted. An input method's commit
-/// of several characters passes them one at a time, each seeing the text as the ones before it
-/// left it.
+/// every line edit. What KeyPress leaves in the key is what the edit then does: nothing for 0, the
+/// edit's own action for a control code (8 deletes backwards, 3 copies, 22 pastes, 24 cuts, 26
+/// undoes), else the character is inserted. An insertion of several characters (an input method's
+/// commit, a paste, a drop, the middle button's paste of the selection) passes them one at a time,
+/// each seeing the text as the ones before it left it, and inserts what passed as one edit.
 ///
 /// A read-only edit is changed only by the program: nothing typed, committed, pasted, dropped or
 /// undone reaches its text, and KeyPress is not called.
