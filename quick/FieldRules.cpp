@@ -110,6 +110,7 @@ struct FieldRules::Private {
     std::optional<double> pendingValue; // written before there was a field to write to
     QPointer<QObject> warningColour;  // a Binding of the field's colour, made at the first warning
     QVariant ownDescription;          // the field's accessible description, kept during a warning
+    QQmlProperty description;         // the field's Accessible.description, once looked up
     bool repairOnLeave = false;
     bool acceptable = false;          // the answer last given by acceptableNumberChanged
     EditHistory history;
@@ -175,7 +176,7 @@ FieldRules::~FieldRules()
     if (d->offering)
         OfferAccessibleValue(d->field, nullptr);
     if (d->granError)
-        writeAccessible("description", d->ownDescription);
+        writeDescription(d->ownDescription);
     if (d->warningColour)
         d->warningColour->setProperty("when", false);
 }
@@ -196,6 +197,7 @@ void FieldRules::setField(QQuickItem* field)
             OfferAccessibleValue(d->field, nullptr);
         delete d->warningColour;
         d->field->removeEventFilter(this);
+        d->description = QQmlProperty();
         disconnect(d->field, nullptr, this, nullptr);
         disconnect(this, nullptr, d->field, nullptr);
         d->history.clear();
@@ -641,10 +643,10 @@ void FieldRules::setGranError(bool error)
     // A colour reaches no screen reader: the description says it too, and the field's own
     // description comes back afterwards.
     if (error) {
-        d->ownDescription = readAccessible("description");
+        d->ownDescription = readDescription();
         describeWarning();
     } else {
-        writeAccessible("description", d->ownDescription);
+        writeDescription(d->ownDescription);
         emit rangeDescriptionChanged();
     }
     showWarningColour(error);
@@ -686,7 +688,7 @@ void FieldRules::showWarningColour(bool on)
 
 void FieldRules::describeWarning()
 {
-    writeAccessible("description", rangeDescription());
+    writeDescription(rangeDescription());
     emit rangeDescriptionChanged();
 }
 
@@ -701,25 +703,25 @@ void FieldRules::describeStepping()
     OfferAccessibleValue(d->field, offer ? this : nullptr);
 }
 
-// The field's attached Accessible properties, made only when first written: most fields never
-// need them.
-QQmlProperty FieldRules::accessibleProperty(const char* name) const
+// The field's attached Accessible.description, looked up at the first warning (most fields never
+// show one) and kept: the rules' own context, which names it, may be gone by the time the rules
+// are, and the warning must still be taken back then.
+QVariant FieldRules::readDescription()
 {
-    QQmlContext* context = qmlContext(this);
-    if (!context && d->field)
-        context = qmlContext(d->field);
-    return QQmlProperty(d->field, QStringLiteral("Accessible.") + QLatin1String(name), context);
+    if (!d->field)
+        return {};
+    if (!d->description.isValid()) {
+        QQmlContext* context = qmlContext(this);
+        d->description = QQmlProperty(d->field, QStringLiteral("Accessible.description"),
+                                      context ? context : qmlContext(d->field));
+    }
+    return d->description.read();
 }
 
-QVariant FieldRules::readAccessible(const char* name) const
+void FieldRules::writeDescription(const QVariant& value)
 {
-    return d->field ? accessibleProperty(name).read() : QVariant();
-}
-
-void FieldRules::writeAccessible(const char* name, const QVariant& value)
-{
-    if (d->field)
-        accessibleProperty(name).write(value);
+    if (d->field && (d->description.isValid() || readDescription().isValid()))
+        d->description.write(value);
 }
 
 void FieldRules::notifyState()

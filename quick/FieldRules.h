@@ -18,7 +18,6 @@
 
 class QInputMethodEvent;
 class QMouseEvent;
-class QQmlProperty;
 class QKeyEvent;
 class QWheelEvent;
 
@@ -196,9 +195,8 @@ private:
     DIGBOX_QUICK_NO_EXPORT void setGranError(bool error);
     DIGBOX_QUICK_NO_EXPORT void describeWarning();
     DIGBOX_QUICK_NO_EXPORT void describeStepping();
-    DIGBOX_QUICK_NO_EXPORT QQmlProperty accessibleProperty(const char* name) const;
-    DIGBOX_QUICK_NO_EXPORT QVariant readAccessible(const char* name) const;
-    DIGBOX_QUICK_NO_EXPORT void writeAccessible(const char* name, const QVariant& value);
+    DIGBOX_QUICK_NO_EXPORT QVariant readDescription();
+    DIGBOX_QUICK_NO_EXPORT void writeDescription(const QVariant& value);
     DIGBOX_QUICK_NO_EXPORT void notifyState(); // valueChanged, acceptableNumberChanged
     DIGBOX_QUICK_NO_EXPORT void notifyState(const rules::Glance& now);
     DIGBOX_QUICK_NO_EXPORT void watchFocus();

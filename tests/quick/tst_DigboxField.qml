@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: MIT
 import QtQuick
+import QtQuick.Controls
 import QtTest
 import Digbox
 
 Item {
     id: root
     width: 400
-    height: 200
+    height: 240
 
     DigboxField {
         id: field
@@ -17,6 +18,19 @@ Item {
         y: 60
         width: 200
     }
+    // Met by one test each: a field as it is made, and two plain text fields for rules of their own.
+    DigboxField {
+        id: fresh
+        y: 120
+        granControl: true
+        hGran: 0.01
+        vGran: 100000
+    }
+    TextField { id: plainA; y: 160 }
+    TextField { id: plainB; y: 200 }
+    Component { id: looseRules; FieldRules {} }
+    property FieldRules loose: null
+
     SignalSpy { id: changedSpy; target: field; signalName: "changed" }
     SignalSpy { id: rangeOutSpy; target: field; signalName: "rangeOut" }
     SignalSpy { id: valueSpy; target: field; signalName: "valueChanged" }
@@ -186,7 +200,6 @@ Item {
         }
 
         function test_acceptableNumber() {
-            const fresh = Qt.createQmlObject("import Digbox; DigboxField { granControl: true; hGran: 0.01; vGran: 100000 }", root)
             compare(fresh.acceptableNumber, false, "an empty field holds no number")
             compare(fresh.granError, false, "which range control has not met yet")
             fresh.text = "2500"
@@ -199,7 +212,6 @@ Item {
             fresh.intOnly = true
             fresh.text = "3E10"
             compare(fresh.acceptableNumber, false, "a read of it raises")
-            fresh.destroy()
         }
 
         function test_altAndMetaTypeNothing() {
@@ -222,26 +234,22 @@ Item {
         }
 
         function test_noWarningStaysBehind() {
-            const a = Qt.createQmlObject("import QtQuick.Controls; TextField {}", root)
-            const b = Qt.createQmlObject("import QtQuick.Controls; TextField { y: 120 }", root)
-            const normal = a.color.toString() // a copy, not a reference to the property
-            const rules = Qt.createQmlObject("import Digbox; FieldRules { granControl: true; vGran: 1 }", a)
-            a.text = "5"
-            verify(rules.granError)
-            verify(!Qt.colorEqual(a.color, normal))
-            rules.field = b
-            verify(Qt.colorEqual(a.color, normal), "the field left gets its colour back")
-            compare(a.Accessible.description, "", "and its description")
-            b.text = "7"
-            verify(rules.granError)
-            verify(!Qt.colorEqual(b.color, normal))
-            verify(Qt.colorEqual(a.color, normal), "the new field's warning is its own")
-            rules.destroy()
+            const normal = plainA.color.toString() // a copy, not a reference to the property
+            root.loose = looseRules.createObject(plainA, { granControl: true, vGran: 1 })
+            plainA.text = "5"
+            verify(root.loose.granError)
+            verify(!Qt.colorEqual(plainA.color, normal))
+            root.loose.field = plainB
+            verify(Qt.colorEqual(plainA.color, normal), "the field left gets its colour back")
+            compare(plainA.Accessible.description, "", "and its description")
+            plainB.text = "7"
+            verify(root.loose.granError)
+            verify(!Qt.colorEqual(plainB.color, normal))
+            verify(Qt.colorEqual(plainA.color, normal), "the new field's warning is its own")
+            root.loose.destroy()
             wait(0)
-            verify(Qt.colorEqual(b.color, normal), "rules that go leave no warning behind")
-            compare(b.Accessible.description, "")
-            a.destroy()
-            b.destroy()
+            verify(Qt.colorEqual(plainB.color, normal), "rules that go leave no warning behind")
+            compare(plainB.Accessible.description, "")
         }
 
         function test_undoTakesBackAPasteWithItsRepair() {
