@@ -780,6 +780,12 @@ bool FieldRules::pasteSelection(QMouseEvent* event)
 
 bool FieldRules::filterKey(QKeyEvent* event)
 {
+    // The common case first: a digit typed without Ctrl, Alt or Meta passes whatever the text,
+    // and is the field's own business, read-only or not.
+    const QString typedText = event->text();
+    if (typedText.size() == 1 && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) &&
+        typedText.front() >= u'0' && typedText.front() <= u'9')
+        return false;
     if (d->readOnly())
         return false;
     switch (editingKeyOf(*event)) {
