@@ -559,15 +559,19 @@ void FieldRules::handleChange()
     emit changed();
 }
 
+bool FieldRules::isIntermediate() const
+{
+    return d->repairOnLeave && d->field && rules::canBecomeNumber(d->utf8(), d->options.positiveOnly);
+}
+
 bool FieldRules::isHalfTyped() const
 {
-    return d->repairOnLeave && d->field && d->field->hasActiveFocus() &&
-           rules::canBecomeNumber(d->utf8(), d->options.positiveOnly);
+    return isIntermediate() && d->field->hasActiveFocus();
 }
 
 void FieldRules::readHalfTyped()
 {
-    if (d->repairOnLeave && d->field && rules::canBecomeNumber(d->utf8(), d->options.positiveOnly))
+    if (isIntermediate())
         numb();
 }
 
@@ -840,7 +844,7 @@ void FieldRules::filterCommit(QInputMethodEvent* event)
         return;
     // The commit replaces the selection, or the stretch it names.
     Insertion at = d->insertion();
-    if (d->selection().first == d->selection().second && event->replacementLength() > 0) {
+    if (const auto [start, end] = d->selection(); start == end && event->replacementLength() > 0) {
         at.caret = std::clamp(at.caret + event->replacementStart(), 0, static_cast<int>(at.text.size()));
         at.text.remove(at.caret, event->replacementLength());
     }

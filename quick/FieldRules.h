@@ -203,6 +203,9 @@ private:
     DIGBOX_QUICK_NO_EXPORT void onActiveFocusChanged(bool focus);
     DIGBOX_QUICK_NO_EXPORT void notifyAcceptable();
     DIGBOX_QUICK_NO_EXPORT void handleChange();
+    // With repairOnLeave, a text that can still become a number; isHalfTyped: such a text while the
+    // field has the focus, left as typed; readHalfTyped reads it, which repairs it.
+    DIGBOX_QUICK_NO_EXPORT bool isIntermediate() const;
     DIGBOX_QUICK_NO_EXPORT bool isHalfTyped() const;
     DIGBOX_QUICK_NO_EXPORT void readHalfTyped();
     DIGBOX_QUICK_NO_EXPORT void insertFiltered(const QString& inserted);
