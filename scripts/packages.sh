@@ -37,8 +37,9 @@ packages=(
     # the checkers of the desktop entry and of the software-centre description
     desktop-file-utils appstream
     # the check over the real accessibility bridge: a private display and session bus, the AT-SPI
-    # bus and registry, and a reader that speaks D-Bus as screen readers do
-    xvfb xauth dbus-daemon at-spi2-core python3-dbus
+    # bus and registry, and a reader that speaks D-Bus as screen readers do; Qt's X11 plugin needs
+    # the cursor library from Qt 6.5 on
+    xvfb xauth dbus-daemon at-spi2-core python3-dbus libxcb-cursor0
     # the windows' font: metric-compatible with the classic Windows sans, with Cyrillic
     fonts-liberation fontconfig
     # tests and benchmarks
