@@ -12,6 +12,8 @@
 #include <QtCore/QLocale>
 #include <QtCore/QPointer>
 #include <QtCore/QTranslator>
+#include <QtGui/QPainter>
+#include <QtGui/QPixmap>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QMessageBox>
 
@@ -134,6 +136,37 @@ void TApplication::Initialize()
     SetExceptionHandler(ShowException);
     InstallTranslations(InterfaceLanguage(QLocale::system().uiLanguages()));
     ReadDecimalSeparator();
+    QGuiApplication::setDesktopFileName(QString::fromLatin1(DesktopEntryName));
+    QApplication::setWindowIcon(ApplicationIcon());
+}
+
+QIcon ApplicationIcon()
+{
+    // The icon file's drawing, on its 64-unit square.
+    QIcon icon;
+    for (const int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
+        QPixmap pixmap(size, size);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setRenderHint(QPainter::TextAntialiasing);
+        painter.scale(size / 64.0, size / 64.0);
+        painter.setPen(QPen(QColor(0x5a, 0x5a, 0x5a), 2));
+        painter.setBrush(QColor(0xec, 0xec, 0xec));
+        painter.drawRoundedRect(QRectF(4, 10, 56, 44), 4, 4);
+        painter.setPen(QPen(QColor(0x7a, 0x7a, 0x7a), 1.5));
+        painter.setBrush(Qt::white);
+        painter.drawRect(QRectF(10, 24, 44, 16));
+        QFont font(QStringLiteral("Liberation Sans"));
+        font.setPixelSize(12);
+        painter.setFont(font);
+        painter.setPen(QColor(0xc0, 0x00, 0x00));
+        painter.drawText(QPointF(14, 37), QStringLiteral("3,25E2"));
+        painter.fillRect(QRectF(46, 27, 1.5, 10), QColor(0x20, 0x20, 0x20));
+        painter.end();
+        icon.addPixmap(pixmap);
+    }
+    return icon;
 }
 
 void ReadDecimalSeparator()

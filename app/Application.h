@@ -8,6 +8,7 @@
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 #include <QtGui/QFont>
+#include <QtGui/QIcon>
 
 #include <exception>
 #include <functional>
@@ -57,6 +58,14 @@ QString CurrentLanguage();
 /// share/digbox/help/guide.<language>.html beside the program's bin folder.
 QString UserGuideFile(const QString& language);
 
+/// The name of the bench's desktop entry and icon, without ".desktop": the desktop matches the
+/// windows to the entry by it (Wayland's application id, X11's desktop-file hint).
+inline constexpr char DesktopEntryName[] = "org.example.digbox.testbench";
+
+/// The bench's icon, drawn at the sizes a desktop asks for: the picture of its icon file, a field
+/// with a number in the warning colour. Drawn, so that no image plugin is needed to show it.
+QIcon ApplicationIcon();
+
 /// The application-wide settings of the program.
 struct TApplication {
     std::string HelpFile; ///< a bare file name; the help command puts the program's folder in front
@@ -64,7 +73,7 @@ struct TApplication {
 
     /// Sets up the running QApplication: the title, the default exception handler (the error box
     /// with the title as caption), the decimal separator from the user's locale, the window font,
-    /// and the language of the user's interface.
+    /// the language of the user's interface, and the desktop entry and icon of its windows.
     void Initialize();
 };
 

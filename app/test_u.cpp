@@ -16,6 +16,7 @@
 #include <QtCore/QProcess>
 #include <QtCore/QUrl>
 #include <QtGui/QDesktopServices>
+#include <QtWidgets/QApplication>
 
 #include <cmath>
 #include <limits>
@@ -296,13 +297,38 @@ void TForm1::Button3Click(QObject*)
 
 void TForm1::mmHelpClick(QObject*)
 {
-    // The help file beside the program comes first, as it always did; without one, the user guide
-    // in the bench's language, where the program was installed with it.
-    std::string file = QCoreApplication::applicationDirPath().toStdString() + "/" + Application.HelpFile;
+    // The help file beside the program comes first, as it always did, opened by the desktop;
+    // without one, the user guide in the bench's language, where the program was installed with
+    // it, in the bench's own help window.
+    const std::string file = QCoreApplication::applicationDirPath().toStdString() + "/" + Application.HelpFile;
     const QString guide = UserGuideFile(CurrentLanguage());
-    if (!QFileInfo::exists(QString::fromStdString(file)) && QFileInfo::exists(guide))
-        file = QDir::cleanPath(guide).toStdString();
+    if (!QFileInfo::exists(QString::fromStdString(file)) && QFileInfo::exists(guide)) {
+        ShowUserGuide(this, QDir::cleanPath(guide));
+        return;
+    }
     ExecFile(file, "", QDir::currentPath().toStdString(), SW_SHOWNORMAL);
+}
+
+QTextBrowser* ShowUserGuide(QWidget* owner, const QString& file)
+{
+    const QString name = QStringLiteral("userGuide");
+    auto* browser = owner->findChild<QTextBrowser*>(name, Qt::FindDirectChildrenOnly);
+    if (!browser) {
+        browser = new QTextBrowser(owner);
+        browser->setObjectName(name);
+        browser->setWindowFlag(Qt::Window);
+        browser->setFont(QApplication::font()); // a page to read, not the form's small font
+        browser->setOpenExternalLinks(true);
+        browser->resize(640, 600);
+        QObject::connect(browser, &QTextBrowser::sourceChanged, browser,
+                         [browser] { browser->setWindowTitle(browser->documentTitle()); });
+    }
+    browser->setSource(QUrl::fromLocalFile(file));
+    browser->setWindowTitle(browser->documentTitle());
+    browser->show();
+    browser->raise();
+    browser->activateWindow();
+    return browser;
 }
 
 void TForm1::mmAboutClick(QObject*)

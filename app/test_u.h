@@ -16,6 +16,7 @@
 #include <QtWidgets/QMainWindow>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QMenuBar>
+#include <QtWidgets/QTextBrowser>
 
 #include <string>
 
@@ -107,6 +108,11 @@ constexpr int SW_SHOWNORMAL = 1;
 /// without starting anything when the file is missing, 3 ("path not found") for a missing folder,
 /// 31 ("no association") when the opener cannot be started, and 42 when it was started.
 int ExecFile(const std::string& fileName, const std::string& parameters, const std::string& folder, int showMode);
+
+/// Shows a page of the user guide in the bench's help window: a window of its own, owned by owner,
+/// made on first use and brought to the front afterwards, with the page's title as its caption.
+/// Links between the guide's pages are followed in the window; links elsewhere go to the desktop.
+QTextBrowser* ShowUserGuide(QWidget* owner, const QString& file);
 
 /// The program ExecFile starts: "xdg-open" on Linux, none on Windows and macOS (the system's
 /// association), unless a test put a stand-in in its place. Returns the previous one.

@@ -152,8 +152,15 @@ std::string ConfFileIn(const QString& programFolder, const QString& userFolder)
         return beside.toStdString();
     const QString own = userFolder + QStringLiteral("/test.ini");
     QDir().mkpath(userFolder); // where it cannot be made, a save says why
-    if (!QFileInfo::exists(own) && besideInfo.isFile() && QFile::copy(beside, own))
-        QFile::setPermissions(own, QFile::ReadOwner | QFile::WriteOwner); // the copy, not the original, is written
+    if (!QFileInfo::exists(own)) {
+        // The user's settings are theirs alone to read: a new file is made so, empty or as a copy of
+        // the one beside the program. One that exists keeps the mode it has.
+        constexpr QFile::Permissions ownerOnly = QFile::ReadOwner | QFile::WriteOwner;
+        if (besideInfo.isFile() && QFile::copy(beside, own))
+            QFile::setPermissions(own, ownerOnly); // the copy, not the original, is written
+        else
+            QFile(own).open(QIODevice::WriteOnly | QIODevice::NewOnly, ownerOnly);
+    }
     return own.toStdString();
 }
 

@@ -46,7 +46,8 @@ std::string ConfFileName();
 /// the folder, or else the folder), as for the program run from its build folder or a portable
 /// copy; otherwise in userFolder, which is made when missing. A test.ini beside the program that
 /// may only be read is copied there as the starting content, once, and is never written. A place
-/// without any write bit counts as read-only for the superuser too.
+/// without any write bit counts as read-only for the superuser too. A test.ini made in userFolder
+/// (empty, or the copy) may be read and written by its user alone; one already there keeps its mode.
 std::string ConfFileIn(const QString& programFolder, const QString& userFolder);
 
 /// Puts the configuration file in another folder, for a test; the empty folder is the program's.

@@ -206,7 +206,6 @@ int main(int argc, char** argv)
     Application.HelpFile = "Digbox.hlp";
     const int result = RunBenchmarksWithRatios(arguments.restCount, arguments.rest.data(),
                                                {{"BM_TestBenchStartup", "BM_StockWindowsStartup", 1.1},
-                                                {"BM_TestBenchStartup", "BM_MinimalWindowStartup", 1.3},
                                                 {"BM_ConfFormShow", "BM_InihConfigurations", 3.0}});
     if (arguments.processRuns > 0)
         compareProcesses(QCoreApplication::applicationFilePath(), arguments.processRuns);

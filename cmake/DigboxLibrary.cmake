@@ -1,24 +1,28 @@
 # SPDX-License-Identifier: MIT
 # The libraries as other programs install and use them: shared, versioned, with hidden symbols and
 # an export macro, public headers included as <Digbox/<folder>/<header>>, exported as
-# Digbox::<name>. Only what is installed is exported; the internals of a folder are a static
-# library of hidden symbols that its shared library (and the tests) link.
+# Digbox::<name>, each in an export set of its own (Digbox<name>Targets), which DigboxConfig.cmake
+# loads only where the libraries that one needs are found. Only what is installed is exported; the
+# internals of a folder are a static library of hidden symbols that its shared library (and the
+# tests) link.
 
 include(GNUInstallDirs)
 include(GenerateExportHeader)
-
-# Installed under this name, the export set that DigboxConfig.cmake loads.
-set(DIGBOX_EXPORT_SET DigboxTargets)
 # The headers as a consumer sees them, in the build tree: <Digbox/<folder>/...> links to our
 # sources, beside the generated headers. Installed, the same tree sits in <prefix>/include.
 set(DIGBOX_BUILD_INCLUDE ${PROJECT_BINARY_DIR}/include)
 
-# digbox_add_library(<target> NAME <exported name> SOURCES ... PUBLIC_HEADERS ...)
+# digbox_add_library(<target> NAME <exported name> [DEVELOPMENT <component>] SOURCES ... PUBLIC_HEADERS ...)
 # Builds lib Digbox<name>.so, installed as the component lib<name lower case> (a package of its
 # own), alias Digbox::<name>, export macro DIGBOX_<NAME>_EXPORT from
-# <Digbox/<folder>/<name lower case>_export.h> (folder: the current source folder's name).
+# <Digbox/<folder>/<name lower case>_export.h> (folder: the current source folder's name). The
+# headers and the link name go to the DEVELOPMENT component ("development" unless named), and
+# the export set Digbox<name>Targets with them.
 function(digbox_add_library target)
-    cmake_parse_arguments(ARG "" "NAME" "SOURCES;PUBLIC_HEADERS" ${ARGN})
+    cmake_parse_arguments(ARG "" "NAME;DEVELOPMENT" "SOURCES;PUBLIC_HEADERS" ${ARGN})
+    if(NOT ARG_DEVELOPMENT)
+        set(ARG_DEVELOPMENT development)
+    endif()
     get_filename_component(folder ${CMAKE_CURRENT_SOURCE_DIR} NAME)
     string(TOLOWER ${ARG_NAME} lower)
 
@@ -52,10 +56,12 @@ function(digbox_add_library target)
     target_compile_features(${target} PUBLIC cxx_std_17)
     digbox_warnings(${target})
 
-    install(TARGETS ${target} EXPORT ${DIGBOX_EXPORT_SET}
-            LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT lib${lower} NAMELINK_COMPONENT development)
+    install(TARGETS ${target} EXPORT Digbox${ARG_NAME}Targets
+            LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT lib${lower} NAMELINK_COMPONENT ${ARG_DEVELOPMENT})
     install(FILES ${ARG_PUBLIC_HEADERS} ${exportHeader}
-            DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/Digbox/${folder} COMPONENT development)
+            DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/Digbox/${folder} COMPONENT ${ARG_DEVELOPMENT})
+    install(EXPORT Digbox${ARG_NAME}Targets NAMESPACE Digbox:: DESTINATION ${CMAKE_INSTALL_LIBDIR}/cmake/Digbox
+            COMPONENT ${ARG_DEVELOPMENT})
 endfunction()
 
 # digbox_add_internal(<target> SOURCES ...)

@@ -1,31 +1,30 @@
 # SPDX-License-Identifier: MIT
 # What other programs find after an install: the CMake package (DigboxConfig.cmake with its version
-# file and the exported targets), one pkg-config file per library; and the Debian packages that
-# CPack makes of it all (scripts/package).
+# file, and each library's exported targets, which digbox_add_library installs), one pkg-config
+# file per library; and the Debian packages that CPack makes of it all (scripts/package).
 
 include(CMakePackageConfigHelpers)
 
 set(DIGBOX_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/Digbox)
-install(EXPORT ${DIGBOX_EXPORT_SET} NAMESPACE Digbox:: DESTINATION ${DIGBOX_CMAKE_DIR} COMPONENT development)
 set(DIGBOX_COMPONENTS Runtime IniFile Widgets)
 if(DIGBOX_QUICK)
     list(APPEND DIGBOX_COMPONENTS Quick)
 endif()
-list(JOIN DIGBOX_COMPONENTS " " DIGBOX_COMPONENTS)
 configure_package_config_file(cmake/DigboxConfig.cmake.in ${PROJECT_BINARY_DIR}/DigboxConfig.cmake
                               INSTALL_DESTINATION ${DIGBOX_CMAKE_DIR} PATH_VARS QT6_INSTALL_QML)
-separate_arguments(DIGBOX_COMPONENTS)
 # 0.x: a program built for 0.3 takes any 0.3.x, and nothing else.
 write_basic_package_version_file(${PROJECT_BINARY_DIR}/DigboxConfigVersion.cmake COMPATIBILITY SameMinorVersion)
 install(FILES ${PROJECT_BINARY_DIR}/DigboxConfig.cmake ${PROJECT_BINARY_DIR}/DigboxConfigVersion.cmake
         DESTINATION ${DIGBOX_CMAKE_DIR} COMPONENT development)
 
-# The pkg-config files find their prefix from where they lie, so that an unpacked or moved install
-# still works.
-file(RELATIVE_PATH DIGBOX_PC_PREFIX "/${CMAKE_INSTALL_LIBDIR}/pkgconfig" "/")
+# The pkg-config files name the prefix they are installed under, the one cmake --install is given
+# included: they are written at install time. Files unpacked elsewhere are read with
+# PKG_CONFIG_SYSROOT_DIR set to the folder they were unpacked into.
+set(DIGBOX_PC_PREFIX "@DIGBOX_PC_PREFIX@") # kept for the install-time pass
 foreach(library IN LISTS DIGBOX_COMPONENTS)
     set(DIGBOX_PC_NAME ${library})
     set(DIGBOX_PC_VARIABLES "")
+    set(development development)
     if(library STREQUAL "Runtime")
         set(DIGBOX_PC_REQUIRES "")
         set(DIGBOX_PC_DESCRIPTION "Number and text conversions and errors of the Digbox field")
@@ -37,18 +36,25 @@ foreach(library IN LISTS DIGBOX_COMPONENTS)
         set(DIGBOX_PC_REQUIRES "DigboxRuntime = ${PROJECT_VERSION}, Qt6Quick >= 6.4")
         set(DIGBOX_PC_VARIABLES "qmlimportpath=\${prefix}/${QT6_INSTALL_QML}")
         set(DIGBOX_PC_DESCRIPTION "DigboxField, the Digbox numeric input field for Qt Quick")
+        set(development quickdevelopment)
     else()
         set(DIGBOX_PC_REQUIRES "DigboxRuntime = ${PROJECT_VERSION}, Qt6Widgets >= 6.4")
         set(DIGBOX_PC_DESCRIPTION "TDigbox, a numeric input field for Qt 6 Widgets")
     endif()
-    configure_file(cmake/digbox.pc.in ${PROJECT_BINARY_DIR}/Digbox${library}.pc @ONLY)
-    install(FILES ${PROJECT_BINARY_DIR}/Digbox${library}.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig
-            COMPONENT development)
+    set(template ${PROJECT_BINARY_DIR}/pkgconfig/Digbox${library}.pc.in)
+    configure_file(cmake/digbox.pc.in ${template} @ONLY)
+    set(installed "\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBDIR}/pkgconfig/Digbox${library}.pc")
+    install(CODE "
+        set(DIGBOX_PC_PREFIX \"\${CMAKE_INSTALL_PREFIX}\")
+        message(STATUS \"Installing: ${installed}\")
+        configure_file(\"${template}\" \"${installed}\" @ONLY)
+        list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"${installed}\")" COMPONENT ${development})
 endforeach()
 
 # Debian packages: one for each shared library, as Debian names them after their sonames; the
-# development files with the Designer plugin; and the test bench. Each carries the copyright file
-# and the changelog that Debian asks of every package.
+# development files with the Designer plugin, and those of the Qt Quick part apart, so that a
+# Widgets program needs no Qt Quick; the API reference with the examples; and the test bench. Each
+# carries the copyright file and the changelog that Debian asks of every package.
 set(DIGBOX_RELEASE_DATE "Tue, 15 Dec 2026 12:00:00 +0000") # the date of this version's release
 set(DIGBOX_SO_SUFFIX ${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR})
 set(DIGBOX_DEB_EXACT "(= ${PROJECT_VERSION})")
@@ -85,12 +91,38 @@ foreach(library IN LISTS DIGBOX_COMPONENTS)
         ${PROJECT_SOURCE_DIR}/cmake/debian/triggers ${PROJECT_SOURCE_DIR}/cmake/debian/postinst
         ${PROJECT_SOURCE_DIR}/cmake/debian/postrm ${PROJECT_BINARY_DIR}/debian/lib${lower}/shlibs)
 endforeach()
-list(JOIN DIGBOX_DEB_LIBRARIES ", " DIGBOX_DEB_ALL_LIBRARIES)
-set(DIGBOX_DEB_WIDGETS_LIBRARIES ${DIGBOX_DEB_LIBRARIES}) # what the test bench runs on
+set(DIGBOX_DEB_WIDGETS_LIBRARIES ${DIGBOX_DEB_LIBRARIES}) # what the test bench and libdigbox-dev need
 list(FILTER DIGBOX_DEB_WIDGETS_LIBRARIES EXCLUDE REGEX "^libdigboxquick")
 list(JOIN DIGBOX_DEB_WIDGETS_LIBRARIES ", " DIGBOX_DEB_WIDGETS_LIBRARIES)
 digbox_package_docs(development libdigbox-dev)
 digbox_package_docs(testbench digbox-testbench)
+if(DIGBOX_QUICK)
+    digbox_package_docs(quickdevelopment libdigboxquick-dev)
+endif()
+
+# The API reference (scripts/docs) as HTML, and as a Qt help file where Qt Creator and Qt Assistant
+# find Qt's own; and the examples' sources, each a project that builds against the installed
+# packages.
+option(DIGBOX_DOCS "Build the API reference and install it with the examples (the package libdigbox-doc)" OFF)
+if(DIGBOX_DOCS)
+    set(DIGBOX_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/libdigbox-doc)
+    file(GLOB_RECURSE DIGBOX_DOC_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/docs/*.md
+         ${PROJECT_SOURCE_DIR}/*/*.h)
+    add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/docs/digbox.qch
+                       COMMAND ${PROJECT_SOURCE_DIR}/scripts/docs ${PROJECT_BINARY_DIR}/docs > /dev/null
+                       DEPENDS ${PROJECT_SOURCE_DIR}/scripts/docs ${DIGBOX_DOC_SOURCES} VERBATIM)
+    add_custom_target(api_reference ALL DEPENDS ${PROJECT_BINARY_DIR}/docs/digbox.qch)
+    install(DIRECTORY ${PROJECT_BINARY_DIR}/docs/html DESTINATION ${DIGBOX_DOC_DIR} COMPONENT doc)
+    install(FILES ${PROJECT_BINARY_DIR}/docs/digbox.qch DESTINATION ${QT6_INSTALL_DOCS} COMPONENT doc)
+    set(examples orderform)
+    if(DIGBOX_QUICK)
+        list(APPEND examples quickorder)
+    endif()
+    foreach(example IN LISTS examples)
+        install(DIRECTORY examples/${example} DESTINATION ${DIGBOX_DOC_DIR}/examples COMPONENT doc)
+    endforeach()
+    digbox_package_docs(doc libdigbox-doc)
+endif()
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME digbox)
@@ -102,7 +134,10 @@ set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_COMPONENTS_ALL libruntime libinifile libwidgets development testbench)
 if(DIGBOX_QUICK)
-    list(APPEND CPACK_COMPONENTS_ALL libquick)
+    list(APPEND CPACK_COMPONENTS_ALL libquick quickdevelopment)
+endif()
+if(DIGBOX_DOCS)
+    list(APPEND CPACK_COMPONENTS_ALL doc)
 endif()
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_STRIP_FILES ON)
@@ -142,19 +177,36 @@ core. Its Russian translation comes along.")
 
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME libdigbox-dev)
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION libdevel)
-set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS "${DIGBOX_DEB_ALL_LIBRARIES}, qt6-base-dev (>= 6.4)")
-if(DIGBOX_QUICK)
-    string(APPEND CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS ", qt6-declarative-dev (>= 6.4)")
-endif()
+set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS "${DIGBOX_DEB_WIDGETS_LIBRARIES}, qt6-base-dev (>= 6.4)")
+set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SUGGESTS "libdigbox-doc")
 set(CPACK_DEBIAN_DEVELOPMENT_DESCRIPTION "development files of the TDigbox numeric input field
 Headers, the CMake package (find_package(Digbox)), pkg-config files and the
-Qt Designer plugin that puts TDigbox in Designer's widget box.")
+Qt Designer plugin that puts TDigbox in Designer's widget box. The Qt Quick
+field's development files are in libdigboxquick-dev.")
+
+set(CPACK_DEBIAN_QUICKDEVELOPMENT_PACKAGE_NAME libdigboxquick-dev)
+set(CPACK_DEBIAN_QUICKDEVELOPMENT_PACKAGE_SECTION libdevel)
+set(CPACK_DEBIAN_QUICKDEVELOPMENT_PACKAGE_DEPENDS
+    "libdigbox-dev ${DIGBOX_DEB_EXACT}, ${DIGBOX_DEB_QUICK} ${DIGBOX_DEB_EXACT}, qt6-declarative-dev (>= 6.4)")
+set(CPACK_DEBIAN_QUICKDEVELOPMENT_PACKAGE_SUGGESTS "libdigbox-doc")
+set(CPACK_DEBIAN_QUICKDEVELOPMENT_DESCRIPTION "development files of the DigboxField numeric field for Qt Quick
+The C++ header of FieldRules, the CMake component Quick
+(find_package(Digbox COMPONENTS Quick)) and the pkg-config file DigboxQuick,
+for programs that link the Qt Quick field's library.")
+
+set(CPACK_DEBIAN_DOC_PACKAGE_NAME libdigbox-doc)
+set(CPACK_DEBIAN_DOC_PACKAGE_SECTION doc)
+set(CPACK_DEBIAN_DOC_PACKAGE_ARCHITECTURE all)
+set(CPACK_DEBIAN_DOC_DESCRIPTION "API reference and examples of the Digbox numeric input fields
+The reference of TDigbox, DigboxField and the libraries under them, as HTML
+and as a Qt help file that Qt Creator and Qt Assistant show in their help;
+and the sources of two example order forms, one with Qt Widgets and one with
+Qt Quick, that build against the installed packages.")
 
 set(CPACK_DEBIAN_TESTBENCH_PACKAGE_NAME digbox-testbench)
 set(CPACK_DEBIAN_TESTBENCH_PACKAGE_SECTION devel)
 set(CPACK_DEBIAN_TESTBENCH_PACKAGE_DEPENDS
     "${DIGBOX_DEB_WIDGETS_LIBRARIES}, fonts-liberation, qt6-translations-l10n")
-set(CPACK_DEBIAN_TESTBENCH_PACKAGE_RECOMMENDS "xdg-utils")
 set(CPACK_DEBIAN_TESTBENCH_DESCRIPTION "test bench of the TDigbox numeric input field
 A window that sets the field's options and bounds, checks its number against
 a second pair of bounds, and saves named configurations to test.ini.")

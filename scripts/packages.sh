@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Installs from Debian's packages whatever the project needs and the machine lacks. The whole list
-# is here; every command of the project calls this script, naming the groups it needs beyond the
-# base one: scripts/packages.sh [run] [screenshot] [windows] [debian13].
+# is here. The base group builds the libraries, the bench and the packages with their reference;
+# each command of the project calls this script, naming the groups it needs beyond that:
+# scripts/packages.sh [test] [clang] [run] [screenshot] [windows] [debian13].
 set -euo pipefail
 
 # The names that differ between the supported releases.
@@ -20,39 +21,44 @@ esac
 
 packages=(
     # tool chain
-    cmake ninja-build g++ clang "$clang_runtime" pkg-config
-    # the symbolizer that names the functions in reports of clang's sanitizers (and matches suppressions)
-    llvm
+    cmake ninja-build g++ pkg-config
     # libraries, and what the Designer plugin is built with
     qt6-base-dev libfast-float-dev libinih-dev qt6-tools-dev extra-cmake-modules
-    # the field in Qt Quick: the QML tools (qmllint among them), the modules it imports, its tests
+    # the field in Qt Quick: the QML tools and the modules it imports
     qt6-declarative-dev qt6-declarative-dev-tools qml6-module-qtquick qml6-module-qtquick-controls
-    qml6-module-qtquick-templates qml6-module-qtquick-window qml6-module-qttest qml6-module-qtqml-workerscript
-    # the languages: Qt's own translations, and the tools that build ours
-    qt6-translations-l10n qt6-l10n-tools
-    # the API reference, the manual page and the Debian packages, checked by lintian
-    doxygen scdoc dpkg-dev lintian
-    # the binary interface: its recorded baseline and the comparison of each build with it
-    abigail-tools xz-utils
-    # the checkers of the desktop entry and of the software-centre description
-    desktop-file-utils appstream
-    # the check over the real accessibility bridge: a private display and session bus, the AT-SPI
-    # bus and registry, and a reader that speaks D-Bus as screen readers do; Qt's X11 plugin needs
-    # the cursor library from Qt 6.5 on
-    xvfb xauth dbus-daemon at-spi2-core python3-dbus libxcb-cursor0
-    # the windows' font: metric-compatible with the classic Windows sans, with Cyrillic
-    fonts-liberation fontconfig
-    # tests and benchmarks
-    libgtest-dev libbenchmark-dev locales
+    qml6-module-qtquick-templates qml6-module-qtquick-window qml6-module-qtqml-workerscript
+    # the tools that build our translations
+    qt6-l10n-tools
+    # the API reference (HTML and Qt help file), the manual page and the Debian packages
+    doxygen qt6-documentation-tools scdoc dpkg-dev
 )
+# What the windows look like as drawn: the font metric-compatible with the classic Windows sans,
+# with Cyrillic, and Qt's own translations.
+run=(fonts-liberation fontconfig qt6-translations-l10n)
 for group in "$@"; do
     case "$group" in
-        run) packages+=(xdg-utils) ;;           # the desktop's opener, for the help file
+        # the tests, the benchmarks and the checks of the suite
+        test) packages+=(
+            "${run[@]}" qml6-module-qttest libgtest-dev libbenchmark-dev locales
+            # the symbolizer that names the functions in reports of the sanitizers (and matches suppressions)
+            llvm
+            # the packages' checker; the binary interface: its recorded baseline and each build's comparison
+            lintian abigail-tools xz-utils
+            # the checkers of the desktop entry and of the software-centre description
+            desktop-file-utils appstream
+            # the checks on a real display and over the real accessibility bridge: a private display
+            # and session bus, the AT-SPI bus and registry, a reader that speaks D-Bus as screen
+            # readers do, and what tells a window's properties; Qt's X11 plugin needs the cursor
+            # library from Qt 6.5 on
+            xvfb xauth dbus-daemon at-spi2-core python3-dbus x11-utils libxcb-cursor0) ;;
+        # clang with its sanitizers and libFuzzer: the portable stage, the fuzzing runs, Debian 13
+        clang) packages+=(clang "$clang_runtime") ;;
+        run) packages+=("${run[@]}") ;;
         # the layers below Qt built for Windows and tested under Wine, GoogleTest built from its sources
         windows) packages+=(g++-mingw-w64-x86-64-posix wine wine64 googletest) ;;
         # the Debian 13 root that the suite runs in again, made as root or in a user namespace
         debian13) packages+=(mmdebstrap uidmap) ;;
-        screenshot) packages+=(x11-utils imagemagick xdotool designer-qt6) ;;
+        screenshot) packages+=(xvfb xauth x11-utils imagemagick xdotool designer-qt6) ;;
         *) echo "unknown package group: $group" >&2; exit 2 ;;
     esac
 done

@@ -4,6 +4,9 @@
 #include <Digbox/component/Translation.h>
 
 #include <QtCore/QLibraryInfo>
+#include <QtGui/QGuiApplication>
+#include <QtGui/QIcon>
+#include <QtGui/QImage>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QColorDialog>
 #include <QtWidgets/QDialogButtonBox>
@@ -115,6 +118,25 @@ private slots:
         Form1->Edit_VGran->setText("abc");
         Form1->Button2->click();
         QCOMPARE(bench.messageTexts(), QStringList{"'abc' is not a valid floating point value."});
+    }
+
+    void windowsNameTheirDesktopEntryAndCarryTheIcon()
+    {
+        TestBench bench;
+        QCOMPARE(QGuiApplication::desktopFileName(), "org.example.digbox.testbench");
+        const QIcon icon = Form1->windowIcon();
+        for (const int size : {16, 48, 256})
+            QVERIFY(icon.availableSizes().contains(QSize(size, size)));
+        // The picture: the frame's grey, the field's white, the number in the warning red.
+        const QImage picture = icon.pixmap(64).toImage();
+        QCOMPARE(picture.pixelColor(32, 12), QColor(0xec, 0xec, 0xec));
+        QCOMPARE(picture.pixelColor(52, 38), QColor(Qt::white));
+        int red = 0;
+        for (int x = 14; x < 46; ++x) {
+            for (int y = 27; y < 38; ++y)
+                red += picture.pixelColor(x, y).red() > 150 && picture.pixelColor(x, y).green() < 100;
+        }
+        QVERIFY(red > 20);
     }
 
     void russianColourDialog()

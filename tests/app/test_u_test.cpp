@@ -497,21 +497,31 @@ private slots:
         QDir::setCurrent(previousFolder);
     }
 
-    void withoutTheHelpFileHelpOpensTheGuideInTheBenchsLanguage()
+    void withoutTheHelpFileHelpShowsTheGuideInTheBenchsLanguageInItsOwnWindow()
     {
         TestBench bench;
         Application.HelpFile = "Digbox.hlp";
         // The guides where an installed program has them: share/digbox/help beside its bin folder.
         const QString folder = QFileInfo(UserGuideFile("ru")).absolutePath();
         QVERIFY(QDir().mkpath(folder));
-        for (const QString language : {"ru", "en"})
-            touch(UserGuideFile(language));
+        for (const QString language : {"ru", "en"}) {
+            std::ofstream(UserGuideFile(language).toStdString())
+                << "<html><head><title>guide " << language.toStdString() << "</title></head><body><p>page "
+                << language.toStdString() << "</p></body></html>";
+        }
+        RecordingOpener opener;
         for (const QString language : {"ru", "en"}) {
             InstallTranslations(language);
-            RecordingOpener opener;
             Form1->mmHelp->trigger();
-            QCOMPARE(opener.lines().value(0), QDir::cleanPath(UserGuideFile(language)));
+            const QList<QTextBrowser*> windows = Form1->findChildren<QTextBrowser*>();
+            QCOMPARE(windows.size(), 1); // one help window, whatever the number of clicks
+            QTextBrowser* help = windows.front();
+            QVERIFY(help->isWindow() && help->isVisible());
+            QCOMPARE(help->source(), QUrl::fromLocalFile(QDir::cleanPath(UserGuideFile(language))));
+            QCOMPARE(help->toPlainText(), "page " + language);
+            QCOMPARE(help->windowTitle(), "guide " + language);
         }
+        QVERIFY(opener.lines(200).isEmpty()); // the desktop's opener was never asked
         InstallTranslations("ru");
         QDir(QFileInfo(folder).absolutePath()).removeRecursively(); // share/digbox
     }

@@ -142,11 +142,30 @@ private slots:
         QCOMPARE(ConfFileIn(QString::fromStdString(program.string()), QString::fromStdString(user.string())), file);
         TINIFile_2(file).WriteString("saved", "REM", "here");
         QCOMPARE(TINIFile_2(file).ReadString("saved", "REM", ""), "here");
+        if (!beside) // the user's own settings: theirs alone to read, whatever the umask
+            QCOMPARE(fs::status(file).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
         if (fileThere == "read-only") {
             // Its content is where the user's own file started, and it is never written.
             QCOMPARE(TINIFile_2(file).ReadString("demo", "IntOnly", ""), "1");
             QCOMPARE(readBytes((program / "test.ini").string()), starting);
         }
+        fs::permissions(program, fs::perms::owner_all, fs::perm_options::add);
+    }
+
+    void aUsersFileThatExistsKeepsItsMode()
+    {
+        const QTemporaryDir root;
+        const fs::path program = fs::path(root.path().toStdString()) / "bin";
+        const fs::path user = fs::path(root.path().toStdString()) / "config";
+        fs::create_directories(program);
+        fs::create_directories(user);
+        writeBytes((user / "test.ini").string(), "[demo]\r\nIntOnly=1\r\n");
+        const fs::perms shared = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read;
+        fs::permissions(user / "test.ini", shared);
+        fs::permissions(program, fs::perms::owner_read | fs::perms::owner_exec);
+        const std::string file = ConfFileIn(QString::fromStdString(program.string()), QString::fromStdString(user.string()));
+        TINIFile_2(file).WriteString("saved", "REM", "here");
+        QCOMPARE(fs::status(file).permissions() & fs::perms::all, shared);
         fs::permissions(program, fs::perms::owner_all, fs::perm_options::add);
     }
 

@@ -33,6 +33,7 @@ private slots:
         QCOMPARE(field->includeFile(), "Digbox/component/Digbox.h");
         QVERIFY(!field->icon().isNull());
         QVERIFY(!field->isContainer());
+        QVERIFY2(field->domXml().contains(R"(name="digbox")"), qPrintable(field->domXml()));
 
         QWidget parent;
         auto* created = qobject_cast<TDigbox*>(field->createWidget(&parent));

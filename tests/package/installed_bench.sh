@@ -23,6 +23,8 @@ chmod 755 "$sandbox"
 for deb in "$package"/*.deb; do
     dpkg-deb -x "$deb" "$sandbox/root"
 done
+# The desktop entry as the package installs it, as the desktop's checker reads it.
+desktop-file-validate "$sandbox/root/usr/share/applications/org.example.digbox.testbench.desktop"
 mkdir -p "$sandbox/plugins/generic" "$sandbox/home"
 cp "$work/driver/libdigboxbenchdriver.so" "$sandbox/plugins/generic/"
 as_user=()

@@ -1,0 +1,49 @@
+// SPDX-License-Identifier: MIT
+// The API reference's Qt help file as Qt Creator and Qt Assistant read it: registered in a help
+// collection, it names its namespace and serves the reference's pages and index.
+
+#include <QtCore/QTemporaryDir>
+#include <QtHelp/QHelpEngineCore>
+#include <QtHelp/QHelpLink>
+#include <QtTest/QTest>
+
+class tst_HelpFile : public QObject {
+    Q_OBJECT
+
+private slots:
+    void registeredTheReferenceServesItsPagesAndIndex()
+    {
+        const QString helpFile = QStringLiteral(DIGBOX_QCH);
+        const QString namespaceName = QHelpEngineCore::namespaceName(helpFile);
+        QVERIFY2(namespaceName.startsWith("org.example.digbox."), qPrintable(namespaceName));
+
+        const QTemporaryDir folder;
+        QHelpEngineCore engine(folder.filePath("collection.qhc"));
+        QVERIFY2(engine.setupData(), qPrintable(engine.error()));
+        QVERIFY2(engine.registerDocumentation(helpFile), qPrintable(engine.error()));
+        QCOMPARE(engine.registeredDocumentations(), QStringList{namespaceName});
+
+        const QList<QUrl> pages = engine.files(namespaceName, QString(), QStringLiteral("html"));
+        const auto page = [&pages](const QString& name) {
+            for (const QUrl& url : pages) {
+                if (url.fileName() == name)
+                    return url;
+            }
+            return QUrl();
+        };
+        QVERIFY(page("index.html").isValid());
+        const QUrl field = page("classDigbox_1_1TDigbox.html");
+        QVERIFY(field.isValid());
+        QVERIFY(engine.fileData(field).contains("GranError"));
+        QVERIFY(page("classDigbox_1_1FieldRules.html").isValid());
+
+        // The index that Qt Creator's help looks a name up in: the field's class leads to its page.
+        engine.setUsesFilterEngine(true);
+        const QList<QHelpLink> links = engine.documentsForIdentifier(QStringLiteral("Digbox::TDigbox"));
+        QVERIFY(!links.isEmpty());
+        QCOMPARE(links.front().url.fileName(), field.fileName());
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_HelpFile)
+#include "HelpFile_test.moc"
