@@ -19,6 +19,7 @@ private slots:
 
         const QTemporaryDir folder;
         QHelpEngineCore engine(folder.filePath("collection.qhc"));
+        engine.setReadOnly(false); // a collection of the test's own, which registering writes to
         QVERIFY2(engine.setupData(), qPrintable(engine.error()));
         QVERIFY2(engine.registerDocumentation(helpFile), qPrintable(engine.error()));
         QCOMPARE(engine.registeredDocumentations(), QStringList{namespaceName});
@@ -37,10 +38,9 @@ private slots:
         QVERIFY(engine.fileData(field).contains("GranError"));
         QVERIFY(page("classDigbox_1_1FieldRules.html").isValid());
 
-        // The index that Qt Creator's help looks a name up in: the field's class leads to its page.
-        engine.setUsesFilterEngine(true);
-        const QList<QHelpLink> links = engine.documentsForIdentifier(QStringLiteral("Digbox::TDigbox"));
-        QVERIFY(!links.isEmpty());
+        // The index that the help's search looks a name up in: the field's class leads to its page.
+        const QList<QHelpLink> links = engine.documentsForKeyword(QStringLiteral("Digbox::TDigbox"));
+        QCOMPARE(links.size(), 1);
         QCOMPARE(links.front().url.fileName(), field.fileName());
     }
 };
