@@ -61,8 +61,13 @@ set(DIGBOX_DEB_EXACT "(= ${PROJECT_VERSION})")
 # usr/share/doc/<package>/copyright and changelog.gz, which Debian asks of every package.
 configure_file(cmake/debian/changelog.in ${PROJECT_BINARY_DIR}/debian/changelog @ONLY)
 execute_process(COMMAND gzip -9nf ${PROJECT_BINARY_DIR}/debian/changelog)
+# digbox_package_docs(<component> <package> [<copyright file>, the libraries' one unless named])
 function(digbox_package_docs component package)
-    install(FILES cmake/debian/copyright.in DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${package} RENAME copyright
+    set(copyright cmake/debian/copyright.in)
+    if(ARGC GREATER 2)
+        set(copyright ${ARGV2})
+    endif()
+    install(FILES ${copyright} DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${package} RENAME copyright
             COMPONENT ${component})
     install(FILES ${PROJECT_BINARY_DIR}/debian/changelog.gz DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${package}
             COMPONENT ${component})
@@ -139,6 +144,10 @@ endif()
 if(DIGBOX_DOCS)
     list(APPEND CPACK_COMPONENTS_ALL doc)
 endif()
+if(DIGBOX_PYTHON)
+    list(APPEND CPACK_COMPONENTS_ALL python)
+    digbox_package_docs(python python3-digbox python/debian/copyright)
+endif()
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_PACKAGE_SECTION libs)
@@ -193,6 +202,19 @@ set(CPACK_DEBIAN_QUICKDEVELOPMENT_DESCRIPTION "development files of the DigboxFi
 The C++ header of FieldRules, the CMake component Quick
 (find_package(Digbox COMPONENTS Quick)) and the pkg-config file DigboxQuick,
 for programs that link the Qt Quick field's library.")
+
+# The Python module, for Debian's Python 3 and PyQt6; its forms' loader plugin goes into PyQt6's folder.
+set(CPACK_DEBIAN_PYTHON_PACKAGE_NAME python3-digbox)
+set(CPACK_DEBIAN_PYTHON_PACKAGE_SECTION python)
+set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS
+    "${DIGBOX_DEB_WIDGETS_LIBRARIES}, python3 (>= 3.7), python3-pyqt6 (>= 6.4), python3-pyqt6.sip")
+set(CPACK_DEBIAN_PYTHON_PACKAGE_SUGGESTS "${DIGBOX_DEB_QUICK}, python3-pyqt6.qtqml, pyqt6-dev-tools")
+set(CPACK_DEBIAN_PYTHON_DESCRIPTION "TDigbox numeric input field for PyQt6 programs
+The Python module digbox: TDigbox as a PyQt6 widget, with its properties,
+slots and signals; the number rules (StrToFloat, FloatToStr) and the INI layer
+(TIniFile, TINIFile_2); the libraries' errors as Python exceptions. Forms made
+in Qt Designer with the field load with PyQt6.uic, and DigboxField, the Qt
+Quick field, is found by a PyQt6 QML program through digbox.qml_import_path().")
 
 set(CPACK_DEBIAN_DOC_PACKAGE_NAME libdigbox-doc)
 set(CPACK_DEBIAN_DOC_PACKAGE_SECTION doc)

@@ -31,6 +31,8 @@ packages=(
     qt6-l10n-tools
     # the API reference (HTML and Qt help file), the manual page and the Debian packages
     doxygen qt6-documentation-tools scdoc dpkg-dev
+    # the Python module: SIP with PyQt-builder, against Debian's Python and PyQt6
+    python3-dev python3-pyqt6 python3-pyqt6.sip pyqt6-dev sip-tools python3-pyqtbuild
 )
 # What the windows look like as drawn: the font metric-compatible with the classic Windows sans,
 # with Cyrillic, and Qt's own translations.
@@ -40,6 +42,8 @@ for group in "$@"; do
         # the tests, the benchmarks and the checks of the suite
         test) packages+=(
             "${run[@]}" qml6-module-qttest libgtest-dev libbenchmark-dev locales
+            # the Python module's tests: pytest with its Qt fixtures, PyQt6's form loader and QML
+            python3-pytest python3-pytestqt pyqt6-dev-tools python3-pyqt6.qtqml
             # the symbolizer that names the functions in reports of the sanitizers (and matches suppressions)
             llvm
             # the packages' checker; the binary interface: its recorded baseline and each build's comparison

@@ -50,6 +50,10 @@ InstallFieldTranslation = Digbox.InstallFieldTranslation
 
 __version__ = "0.3.0"
 
+# A form's loader (PyQt6.uic, through the plugin installed with this package) asks this module for
+# the field by the name the form gives it, Digbox.TDigbox, before it takes the last part.
+globals()["Digbox.TDigbox"] = TDigbox
+
 
 def qml_import_path():
     """The folder that holds the QML module Digbox (DigboxField), as installed with this package."""

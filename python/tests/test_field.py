@@ -1,0 +1,103 @@
+# SPDX-License-Identifier: MIT
+# The field from Python: keys typed and pasted, its number, its signals, range control.
+import pytest
+from PyQt6.QtCore import Qt
+from PyQt6.QtGui import QColor, QGuiApplication
+from PyQt6.QtWidgets import QLineEdit
+
+import digbox
+
+
+@pytest.mark.parametrize("keys, options, text", [
+    ("12/.5", {}, "12.5"),             # a key that cannot form a number is swallowed
+    ("-3.5", {"SetPositiveOnly": True}, "3.5"),
+    ("7.25", {"SetIntOnly": True}, "725"),
+    ("1e5", {"SetNotExp": True}, "15"),
+    ("1e5", {}, "1E5"),                # the exponent letter, as the field writes it
+])
+def test_typed_keys_are_filtered(qtbot, field, keys, options, text):
+    for setter, on in options.items():
+        getattr(field, setter)(on)
+    qtbot.keyClicks(field, keys)
+    assert field.Text() == text
+    assert field.text() == text  # the same text through QLineEdit's own property
+
+
+def test_a_paste_is_filtered_as_typing_and_undone_in_one_step(qtbot, field):
+    qtbot.keyClicks(field, "40")
+    QGuiApplication.clipboard().setText("+/")
+    field.paste()
+    assert field.Text() == "40"
+    QGuiApplication.clipboard().setText("2,5")
+    field.selectAll()
+    field.paste()
+    assert field.Text() == "2.5"  # the comma typed or pasted becomes the separator
+    qtbot.keyClick(field, Qt.Key.Key_Z, Qt.KeyboardModifier.ControlModifier)
+    assert field.Text() == "40"
+    assert field.isRedoAvailable()
+
+
+def test_the_number_crosses_as_a_python_number(field):
+    assert field.Numb() == 0  # an empty field reads as 0
+    field.SetNumb(42)
+    assert field.Text() == "42" and field.Numb() == 42
+    field.SetNumb(2.5)
+    assert field.Numb() == 2.5 and isinstance(field.Numb(), float)
+    field.SetNumb(10**12)  # beyond 32 bits: a float
+    assert field.Numb() == 1e12
+    field.SetNumb(None)  # no number: the field is emptied, and reads as 0
+    assert field.currentNumb() == 0
+    field.SetIncrement(0.5)
+    field.SetText("1")
+    assert field.Step(3) and field.Numb() == 2.5
+    assert isinstance(field, QLineEdit) and isinstance(field, digbox.TEdit)
+
+
+def test_signals(qtbot, field):
+    values, acceptable = [], []
+    field.valueChanged.connect(values.append)
+    field.acceptableNumberChanged.connect(acceptable.append)
+    with qtbot.waitSignal(field.Changed):
+        qtbot.keyClicks(field, "3")
+    qtbot.keyClicks(field, "5")
+    assert values == [3.0, 35.0]
+    with qtbot.waitSignal(field.IntOnlyChanged) as blocker:
+        field.SetIntOnly(True)
+    assert blocker.args == [True]
+    field.SetGranControl(True)
+    field.SetHGran(1)
+    field.SetVGran(10)
+    field.SetText("5")
+    assert acceptable[-1] is True and field.hasAcceptableNumber()
+
+
+def test_range_control(qtbot, field):
+    field.SetGranControl(True)
+    field.SetHGran(0)
+    field.SetVGran(100)
+    field.SetGranColor(QColor(0, 128, 0))
+    order = []
+    field.RangeOut.connect(lambda: order.append("RangeOut"))
+    field.GranErrorChanged.connect(lambda error: order.append(("GranError", error)))
+    qtbot.keyClicks(field, "250")
+    assert field.GranError() and not field.hasAcceptableNumber()
+    assert order[:2] == ["RangeOut", ("GranError", True)]
+    assert field.palette().color(field.foregroundRole()) == QColor(0, 128, 0)
+    assert field.GranColor() == QColor(0, 128, 0)
+    assert not field.NumbInGran(0, 100) and field.NumbInGran(0, 1000)
+    qtbot.keyClick(field, Qt.Key.Key_Backspace)
+    assert not field.GranError() and order[-1] == ("GranError", False)
+    assert digbox.InGran(5, 0, 10) and not digbox.InGran(11, 0, 10)
+
+
+def test_properties_reach_the_qt_property_system(field):
+    assert field.setProperty("VGran", 7.5)
+    assert field.property("VGran") == 7.5 and field.VGran() == 7.5
+    assert field.setProperty("IntOnly", True) and field.IntOnly()
+
+
+def test_the_field_speaks_the_language_installed(qtbot, field):
+    from PyQt6.QtCore import QLocale
+    assert digbox.InstallFieldTranslation(QLocale(QLocale.Language.Russian))
+    assert not digbox.InstallFieldTranslation(QLocale(QLocale.Language.Japanese))
+    digbox.InstallFieldTranslation(QLocale(QLocale.Language.English))
