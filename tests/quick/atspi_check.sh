@@ -7,7 +7,16 @@
 set -euo pipefail
 fields=${1:?the program} reader=${2:?the reader}
 if [ -z "${DISPLAY:-}" ] || [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ]; then
-    exec xvfb-run -a dbus-run-session -- "$0" "$@"
+    # The display server's own messages, shown should the display not answer.
+    export DIGBOX_XVFB_LOG=${TMPDIR:-/tmp}/digbox-xvfb-$$.log
+    trap 'rm -f "$DIGBOX_XVFB_LOG"' EXIT
+    xvfb-run -a -e "$DIGBOX_XVFB_LOG" dbus-run-session -- "$0" "$@"
+    exit
+fi
+if ! xdpyinfo > /dev/null; then
+    echo "the private display $DISPLAY does not answer; its server said:" >&2
+    cat "${DIGBOX_XVFB_LOG:-/dev/null}" >&2
+    exit 1
 fi
 # The bridge of the X11 platform, always on, as when a screen reader runs.
 export QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
