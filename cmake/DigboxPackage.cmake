@@ -123,6 +123,9 @@ if(DIGBOX_DOCS)
     if(DIGBOX_QUICK)
         list(APPEND examples quickorder)
     endif()
+    if(DIGBOX_PYTHON)
+        list(APPEND examples python)
+    endif()
     foreach(example IN LISTS examples)
         install(DIRECTORY examples/${example} DESTINATION ${DIGBOX_DOC_DIR}/examples COMPONENT doc)
     endforeach()
@@ -222,8 +225,8 @@ set(CPACK_DEBIAN_DOC_PACKAGE_ARCHITECTURE all)
 set(CPACK_DEBIAN_DOC_DESCRIPTION "API reference and examples of the Digbox numeric input fields
 The reference of TDigbox, DigboxField and the libraries under them, as HTML
 and as a Qt help file that Qt Creator and Qt Assistant show in their help;
-and the sources of two example order forms, one with Qt Widgets and one with
-Qt Quick, that build against the installed packages.")
+and the sources of the example order forms, with Qt Widgets, with Qt Quick
+and in Python, that build and run against the installed packages.")
 
 set(CPACK_DEBIAN_TESTBENCH_PACKAGE_NAME digbox-testbench)
 set(CPACK_DEBIAN_TESTBENCH_PACKAGE_SECTION devel)
