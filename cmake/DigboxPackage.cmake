@@ -18,8 +18,8 @@ install(FILES ${PROJECT_BINARY_DIR}/DigboxConfig.cmake ${PROJECT_BINARY_DIR}/Dig
         DESTINATION ${DIGBOX_CMAKE_DIR} COMPONENT development)
 
 # The pkg-config files name the prefix they are installed under, the one cmake --install is given
-# included: they are written at install time. Files unpacked elsewhere are read with
-# PKG_CONFIG_SYSROOT_DIR set to the folder they were unpacked into.
+# included: they are written at install time, so that every path they give is plain. Files of the
+# packages unpacked elsewhere name /usr; their prefix line is the one to change.
 set(DIGBOX_PC_PREFIX "@DIGBOX_PC_PREFIX@") # kept for the install-time pass
 foreach(library IN LISTS DIGBOX_COMPONENTS)
     set(DIGBOX_PC_NAME ${library})
@@ -104,6 +104,9 @@ digbox_package_docs(testbench digbox-testbench)
 if(DIGBOX_QUICK)
     digbox_package_docs(quickdevelopment libdigboxquick-dev)
 endif()
+if(DIGBOX_PYTHON) # its own copyright file: it links PyQt6
+    digbox_package_docs(python python3-digbox python/debian/copyright)
+endif()
 
 # The API reference (scripts/docs) as HTML, and as a Qt help file where Qt Creator and Qt Assistant
 # find Qt's own; and the examples' sources, each a project that builds against the installed
@@ -127,7 +130,8 @@ if(DIGBOX_DOCS)
         list(APPEND examples python)
     endif()
     foreach(example IN LISTS examples)
-        install(DIRECTORY examples/${example} DESTINATION ${DIGBOX_DOC_DIR}/examples COMPONENT doc)
+        install(DIRECTORY examples/${example} DESTINATION ${DIGBOX_DOC_DIR}/examples COMPONENT doc
+                PATTERN __pycache__ EXCLUDE)
     endforeach()
     digbox_package_docs(doc libdigbox-doc)
 endif()
@@ -149,7 +153,6 @@ if(DIGBOX_DOCS)
 endif()
 if(DIGBOX_PYTHON)
     list(APPEND CPACK_COMPONENTS_ALL python)
-    digbox_package_docs(python python3-digbox python/debian/copyright)
 endif()
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_STRIP_FILES ON)
