@@ -135,8 +135,10 @@ import Digbox
 ApplicationWindow { DigboxField { granControl: true; vGran: 10; hGran: 1 } }
 QML
 qmllint=$(qtpaths6 -query QT_HOST_BINS)/qmllint
+# Up to Qt 6.4 a warning fails qmllint; later versions are told how many they may let pass. (The help
+# is read whole first: grep -q leaving the pipe early would fail the pipe.)
 strict=()
-"$qmllint" --help | grep -q -e --max-warnings && strict=(--max-warnings 0)
+[[ $("$qmllint" --help) == *--max-warnings* ]] && strict=(--max-warnings 0)
 "$qmllint" "${strict[@]}" -I "$qml" "$work/Consumer.qml"
 # ...and a mistake in the use of the field is found there.
 sed 's/granControl: true/granControl: "yes"; noSuchProperty: 1/' "$work/Consumer.qml" > "$work/Mistaken.qml"
