@@ -1,7 +1,7 @@
 # SPDX-License-Identifier: MIT
 # The Python order form of examples/python: OK waits for two acceptable numbers.
-import importlib.util
 import pathlib
+import runpy
 
 import pytest
 from PyQt6.QtCore import QLocale
@@ -12,10 +12,9 @@ EXAMPLE = pathlib.Path(__file__).resolve().parents[2] / "examples" / "python" / 
 @pytest.fixture
 def form(qtbot):
     QLocale.setDefault(QLocale(QLocale.Language.English, QLocale.Country.UnitedStates))
-    spec = importlib.util.spec_from_file_location("orderform", EXAMPLE)
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
-    dialog = module.OrderForm()
+    # The example's definitions, without running its main().
+    example = runpy.run_path(str(EXAMPLE))
+    dialog = example["OrderForm"]()
     qtbot.addWidget(dialog)
     dialog.show()
     qtbot.waitExposed(dialog)
