@@ -6,8 +6,10 @@
 #   desktop_window.sh <Test_Digbox program> <desktop entry>
 set -euo pipefail
 program=${1:?the program} entry=${2:?the desktop entry}
+. "$(dirname "$0")/../private_display.sh"
 if [ -z "${DISPLAY:-}" ]; then
-    exec xvfb-run -a "$0" "$@"
+    on_private_display "$0" "$@"
+    exit
 fi
 home=$(mktemp -d)
 trap 'kill "$bench" 2>/dev/null || true; rm -rf "$home"' EXIT
@@ -20,7 +22,7 @@ for _ in $(seq 100); do
     [ -n "$window" ] && break
     sleep 0.1
 done
-[ -n "$window" ] || { echo "the bench's window did not appear" >&2; exit 1; }
+[ -n "$window" ] || { echo "the bench's window did not appear" >&2; show_display_log; exit 1; }
 
 class=$(xprop -id "$window" WM_CLASS | sed -n 's/.*, "\(.*\)"$/\1/p')
 wanted=$(sed -n 's/^StartupWMClass=//p' "$entry")

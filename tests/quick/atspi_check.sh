@@ -6,25 +6,20 @@
 #   atspi_check.sh <atspi_fields program> <atspi_read.py>
 set -euo pipefail
 fields=${1:?the program} reader=${2:?the reader}
+. "$(dirname "$0")/../private_display.sh"
 if [ -z "${DISPLAY:-}" ] || [ -z "${DBUS_SESSION_BUS_ADDRESS:-}" ]; then
-    # The display server's own messages, shown should the display not answer.
-    export DIGBOX_XVFB_LOG=${TMPDIR:-/tmp}/digbox-xvfb-$$.log
-    trap 'rm -f "$DIGBOX_XVFB_LOG"' EXIT
-    xvfb-run -a -e "$DIGBOX_XVFB_LOG" dbus-run-session -- "$0" "$@"
+    on_private_display dbus-run-session -- "$0" "$@"
     exit
 fi
-if ! xdpyinfo > /dev/null; then
-    echo "the private display $DISPLAY does not answer; its server said:" >&2
-    cat "${DIGBOX_XVFB_LOG:-/dev/null}" >&2
-    exit 1
-fi
+xdpyinfo > /dev/null || { show_display_log; exit 1; }
 # The bridge of the X11 platform, always on, as when a screen reader runs.
 export QT_QPA_PLATFORM=xcb QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 "$fields" &
 program=$!
 trap 'kill $program 2>/dev/null || true' EXIT
-heard=$("$reader" 2)
+heard=$("$reader" 2) || true
 echo "$heard"
+kill -0 $program 2>/dev/null || { show_display_log; exit 1; }
 expected="quick field: text, value 2.5, from -1 to 4, step 0.5
 widget field: text, value 2.5, from -1 to 4, step 0.5"
 if [ "$heard" != "$expected" ]; then
