@@ -4,6 +4,10 @@ set(DIGBOX_TEST_ENVIRONMENT
     QT_QPA_PLATFORM=offscreen
     LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp:print_suppressions=0
     UBSAN_OPTIONS=print_stacktrace=1)
+if(NOT WIN32)
+    # The crash records of rewrites in place go to the build's folder, never to the user's.
+    list(APPEND DIGBOX_TEST_ENVIRONMENT XDG_STATE_HOME=${PROJECT_BINARY_DIR}/test-state)
+endif()
 if(WIN32)
     # Under Wine: a Windows of the build's own, quiet, without the .NET and browser add-ons, and a
     # UTF-8 locale, without which Wine cannot give a file a name beyond ASCII.

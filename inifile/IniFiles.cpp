@@ -70,6 +70,7 @@ void TCustomIniFile::WriteFloat(std::string_view section, std::string_view key, 
 
 void TCustomIniFile::UpdateFile()
 {
+    safefile::FlushFolder(FileName());
 }
 
 std::string TIniFile::ReadString(std::string_view section, std::string_view key, std::string_view defaultValue) const

@@ -54,8 +54,11 @@ public:
     /// The names of all sections, in file order; none when the file does not exist.
     virtual std::vector<std::string> ReadSections() const = 0;
 
-    /// Makes every write so far reach the disk. Ours reach it at once, so there is nothing left
-    /// to do; a failure was raised by the write itself.
+    /// Makes every write so far reach the disk. Each write brings its file's content to the disk
+    /// before it returns, and the folder that names the file too; should the system refuse the
+    /// folder's flush, the write still returns (the file holds the new value), and this tries the
+    /// folder again, raising EIniFileException "Unable to write to <file>: the file is written, but
+    /// its folder could not be brought to the disk: <reason>" when it still fails.
     virtual void UpdateFile();
 
 private:
@@ -71,11 +74,14 @@ struct TIniKeyValue {
 
 /// An INI file on disk. Every operation reads the file afresh, so a change made by other means is
 /// seen at once, and every write reaches the disk before it returns. Writes never leave the file
-/// half-written, whatever fails and even should the program be killed (the one exception: a power
-/// cut during an in-place rewrite, see SafeFile.h, which also names the file systems this holds
-/// on; a rewrite in place is refused on network and copy-on-write ones); writers are serialised
-/// with every other writer of the file, also in other processes, so that no update is lost; and a
-/// reader never sees a half-written file. A file is kept as it was in every other respect: its
+/// half-written as this class reads it, whatever fails, even should the program be killed or the
+/// power cut (a rewrite in place that was cut short is finished from its crash record by the next
+/// read or write; see SafeFile.h for that, for what other programs may see meanwhile, and for the
+/// file systems this holds on; a rewrite in place is refused on network and copy-on-write ones);
+/// writers are serialised with every other writer of the file, also in other processes, so that
+/// no update is lost; and a reader never sees a half-written file. A lock that another program
+/// holds on the file delays a read or a write by 2 seconds at most: then a write is refused with
+/// the reason, and a read goes on without the lock. A file is kept as it was in every other respect: its
 /// owner, group, mode and extended attributes, its hard links, and a symbolic link, which is
 /// written through to its target (one that points nowhere creates its target). How: see
 /// SafeFile.h.

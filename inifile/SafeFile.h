@@ -7,6 +7,7 @@
 // (SafeFile_linux.cpp), or POSIX alone elsewhere (SafeFile_portable.cpp). SafeFile_windows.cpp
 // does it the Windows way; what that changes is said at Update.
 
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <optional>
@@ -38,9 +39,17 @@ private:
     std::string& m_bytes;
 };
 
+/// The longest a read or a write waits for a lock that another program holds on the file (a write
+/// waits that long in all, for the folder's lock and the file's).
+inline constexpr std::chrono::milliseconds LockWait{2000};
+
 /// Reads a regular file whole into bytes (cleared first). Waits while a writer holds the file, so
-/// what it reads is whole. A FIFO, a device or a folder is never opened and reads as Failed, as
-/// does a file this user may not read.
+/// what it reads is whole; after LockWait it reads without the lock, which is still whole where
+/// the holder is one of ours (a rewrite in place under way is read through its crash record, see
+/// Update) but not where another program holds the lock to write the file its own way. A FIFO, a
+/// device or a folder is never opened and reads as Failed, as does a file this user may not read,
+/// and one behind another user's symbolic link in a sticky folder that anyone may write (see
+/// Update).
 ReadResult Read(const std::string& path, std::string& bytes);
 
 /// A file's new content: the old bytes with one stretch replaced, or a whole new text in before.
@@ -57,10 +66,25 @@ struct Content {
 /// and may throw to refuse the write. The views may point into the current bytes.
 using Plan = std::function<std::optional<Content>(std::string_view current)>;
 
+/// What an Update that raised nothing leaves to do: nothing, or, when the folder that names the new
+/// file could not be brought to the disk after the rename, why (the file holds the new content;
+/// only a power cut before the system writes the folder itself could bring back the old file,
+/// whole). FlushFolder tries again.
+struct Updated {
+    std::string folderNotFlushed;
+};
+
 /// Rewrites the file with what plan returns, serialised with every other writer of the file,
 /// also in other processes: the file is locked for the whole read, plan and write, so no update
-/// is lost. A symbolic link is followed to the file it points to, and one that points nowhere
-/// creates that file.
+/// is lost. A lock that another program holds for longer than LockWait refuses the write ("another
+/// program kept the file locked for more than 2 seconds").
+///
+/// A symbolic link is followed to the file it points to, and one that points nowhere creates that
+/// file. The kernel follows the links when the file is opened, with its own protections, and the
+/// file it opens must be the one planned. A link in a sticky folder that anyone may write (such as
+/// /tmp) is followed only when it belongs to this user or to the folder's owner, as Linux's
+/// protected_symlinks does, whatever the system's setting; another is refused ("permission
+/// denied"), so that no other user can send a write into a file of ours.
 ///
 /// The new content goes into a new file beside the old one, unnamed until it is complete (or,
 /// where the file system has no unnamed files, under a temporary name that the next write removes
@@ -74,12 +98,21 @@ using Plan = std::function<std::optional<Content>(std::string_view current)>;
 /// instead: when its folder takes no new file, when it has more than one name (hard links stay
 /// one file), when this user cannot give a new file its owner, group or attributes, and when it
 /// cannot be renamed over (a file mounted on its own, as a container is handed one file). Room is
-/// made first, so a full disk or a size limit refuses the write before anything changes; the
-/// rewrite runs in a child process that blocks every signal it can and leaves this program's
+/// made first, so a full disk or a size limit refuses the write before anything changes. Then a
+/// crash record of what will be written (the file's identity, the offset, the new size, the new
+/// bytes and their checksum) is made durable in this user's state folder, $XDG_STATE_HOME/digbox
+/// (~/.local/state/digbox); with no such folder to be had, the write is refused with the reason.
+/// The rewrite runs in a child process that blocks every signal it can and leaves this program's
 /// process group and session, so that it finishes even should this program be interrupted (Ctrl+C,
-/// a closed terminal, a logout) or killed meanwhile, and readers wait for it; a failure part-way,
-/// the child's own death included, puts the old bytes back. Only a power cut during the rewrite
-/// can leave such a file torn.
+/// a closed terminal, a logout) or killed meanwhile, and readers wait for it; the record goes once
+/// the new bytes are on the disk. Should the rewrite be cut short anyhow (the child killed alone,
+/// every process killed together, a power cut), the next Read or Update of the file finishes it
+/// from the record, under the lock, so this library only ever reads the old content or the new.
+/// What another program may see in between: until the child ends, the old or the new file, for as
+/// long as it honours the lock (flock); after a crash and before this library next touches the
+/// file, the old bytes up to where the change begins and, from there, the new bytes up to any
+/// point followed by the old ones (and, where the file shrinks, the old end). A reader of this
+/// library run by another user, who has no access to the record, sees the same.
 ///
 /// These promises hold on local file systems that overwrite a file's blocks in place: ext2, ext3
 /// and ext4, XFS (for a file whose blocks it shares with no other), tmpfs, and the like. On a
@@ -112,7 +145,12 @@ using Plan = std::function<std::optional<Content>(std::string_view current)>;
 /// for the superuser too), unless plan leaves it as it is; a missing folder, or one that takes no
 /// new file where the file is missing; anything but a regular file; a size beyond the file-size
 /// limit; and every failure of the system, with its own reason ("no space left on device").
-void Update(const std::string& path, const Plan& plan);
+Updated Update(const std::string& path, const Plan& plan);
+
+/// Brings to the disk the folder that names the file at path, after an Update that could not;
+/// raises EIniFileException "Unable to write to <path>: the file is written, but its folder could
+/// not be brought to the disk: <reason>" when it still cannot.
+void FlushFolder(const std::string& path);
 
 /// The start of every temporary name of a file called name: "." and a hash of the name, then "-",
 /// short whatever the name, so that a file whose name is near the length limit can still be

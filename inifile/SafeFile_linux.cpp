@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string_view>
 #include <fcntl.h>
 #include <linux/magic.h>
 #include <sys/vfs.h>
@@ -60,16 +61,49 @@ bool makePipe(int ends[2])
     return ::pipe2(ends, O_CLOEXEC) == 0;
 }
 
+namespace {
+
+// The names of a file's extended attributes, each ended by a null character; false with errno set.
+bool listAttributes(int fd, std::string& names)
+{
+    for (;;) {
+        const ssize_t listed = ::flistxattr(fd, nullptr, 0);
+        if (listed < 0)
+            return false;
+        names.assign(static_cast<std::size_t>(listed), '\0');
+        const ssize_t length = ::flistxattr(fd, names.data(), names.size());
+        if (length >= 0) {
+            names.resize(static_cast<std::size_t>(length));
+            return true;
+        }
+        if (errno != ERANGE) // ERANGE: one was added meanwhile
+            return false;
+    }
+}
+
+bool listed(const std::string& names, std::string_view name)
+{
+    for (std::size_t at = 0; at < names.size(); at = names.find('\0', at) + 1) {
+        if (std::string_view(names.c_str() + at) == name)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 bool copyExtendedAttributes(int from, int to)
 {
-    const ssize_t listed = ::flistxattr(from, nullptr, 0);
-    if (listed < 0)
+    std::string names;
+    std::string added;
+    if (!listAttributes(from, names) || !listAttributes(to, added))
         return errno == ENOTSUP; // none on this file system
-    std::string names(static_cast<std::size_t>(listed), '\0');
-    const ssize_t length = ::flistxattr(from, names.data(), names.size());
-    if (length < 0)
-        return false;
-    names.resize(static_cast<std::size_t>(length));
+    // What the new file got of its own (an access list from the folder's default one) goes first.
+    for (std::size_t at = 0; at < added.size(); at = added.find('\0', at) + 1) {
+        const char* name = added.c_str() + at;
+        if (!listed(names, name) && ::fremovexattr(to, name) != 0)
+            return false;
+    }
     for (std::size_t at = 0; at < names.size(); at = names.find('\0', at) + 1) {
         const char* name = names.c_str() + at;
         const ssize_t size = ::fgetxattr(from, name, nullptr, 0);

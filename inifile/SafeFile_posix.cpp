@@ -1,21 +1,27 @@
 // SPDX-License-Identifier: MIT
 #include "inifile/SafeFile.h"
+#include "inifile/SafeFile_record.h"
 #include "inifile/SafeFile_system.h"
 
 #include <Digbox/runtime/errors.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <climits>
+#include <condition_variable>
 #include <csignal>
 #include <cstdint>
 #include <cstring>
 #include <dirent.h>
+#include <memory>
+#include <mutex>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <utility>
 
@@ -37,6 +43,7 @@ public:
     Fd& operator=(const Fd&) = delete;
 
     int get() const { return m_fd; }
+    int release() { return std::exchange(m_fd, -1); }
     explicit operator bool() const { return m_fd >= 0; }
     void reset(int fd = -1)
     {
@@ -83,28 +90,75 @@ std::string nameOf(const std::string& path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// The file a path names, with symbolic links followed, one that points nowhere included.
-std::string resolveLinks(const std::string& path)
+// The file a path names, its symbolic links followed one by one, one that points nowhere
+// included: 0, or why it may not be followed. The kernel follows the links again when the file is
+// opened, with its own protections, and the file opened is checked against this one. A link in a
+// sticky folder that anyone may write (/tmp) is followed only when it belongs to this user or to
+// the folder's owner, as the kernel's protected_symlinks has it, whatever the system's setting:
+// else another user could send a write into any file of ours.
+int followLinks(const std::string& path, std::string& file)
 {
-    std::string file = path;
+    file = path;
     for (int hop = 0; hop < 40; ++hop) {
+        struct stat link {};
+        if (::lstat(file.c_str(), &link) != 0 || !S_ISLNK(link.st_mode))
+            return 0; // not a link, or nothing there
+        struct stat folder {};
+        constexpr mode_t sharedSticky = S_ISVTX | S_IWOTH;
+        if (::stat(folderOf(file).c_str(), &folder) == 0 && (folder.st_mode & sharedSticky) == sharedSticky &&
+            link.st_uid != ::geteuid() && link.st_uid != folder.st_uid)
+            return EACCES;
         std::string target(PATH_MAX, '\0');
         const ssize_t length = ::readlink(file.c_str(), target.data(), target.size());
         if (length < 0)
-            return file; // not a link, or nothing there
+            return 0;
         target.resize(static_cast<std::size_t>(length));
         file = target.starts_with('/') ? target : folderOf(file) + "/" + target;
     }
-    fail(path, ELOOP);
+    return ELOOP;
 }
 
-bool lock(int fd, int how)
+using Clock = std::chrono::steady_clock;
+
+// Takes the lock, waiting for whoever holds it until the deadline: 0, or why it was not taken
+// (EWOULDBLOCK: still held at the deadline). The wait runs in a thread of its own, on a copy of
+// the descriptor (the same open file, so the same lock), so that it can be given up: should the
+// caller close its descriptor meanwhile, the lock that thread then gets goes when it closes its
+// copy.
+int lock(int fd, int how, Clock::time_point deadline)
 {
-    while (::flock(fd, how) != 0) {
-        if (errno != EINTR)
-            return false;
+    while (::flock(fd, how | LOCK_NB) != 0) {
+        if (errno == EINTR)
+            continue;
+        if (errno != EWOULDBLOCK)
+            return errno;
+        struct Wait {
+            std::mutex mutex;
+            std::condition_variable done;
+            bool finished = false;
+            int error = 0;
+        };
+        const auto wait = std::make_shared<Wait>();
+        const int copy = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+        if (copy < 0)
+            return errno;
+        std::thread([copy, how, wait] {
+            int result = 0;
+            while ((result = ::flock(copy, how)) != 0 && errno == EINTR) {
+            }
+            const int error = result == 0 ? 0 : errno;
+            ::close(copy);
+            const std::lock_guard guard(wait->mutex);
+            wait->finished = true;
+            wait->error = error;
+            wait->done.notify_one();
+        }).detach();
+        std::unique_lock guard(wait->mutex);
+        if (!wait->done.wait_until(guard, deadline, [&] { return wait->finished; }))
+            return EWOULDBLOCK;
+        return wait->error;
     }
-    return true;
+    return 0;
 }
 
 bool readAll(int fd, std::string& bytes)
@@ -252,8 +306,8 @@ private:
     std::string m_name;
 };
 
-// Gives the new file the old one's owner, group, mode and extended attributes (ACLs among them);
-// false when this user cannot.
+// Gives the new file the old one's owner, group, mode and extended attributes (ACLs among them),
+// exactly: what the folder's default ACL gave it goes. False when this user cannot.
 bool copyIdentity(int from, const struct stat& old, int to)
 {
     struct stat mine {};
@@ -261,9 +315,11 @@ bool copyIdentity(int from, const struct stat& old, int to)
         return false;
     if ((mine.st_uid != old.st_uid || mine.st_gid != old.st_gid) && ::fchown(to, old.st_uid, old.st_gid) != 0)
         return false;
-    if (::fchmod(to, old.st_mode & 07777) != 0) // after the owner: a change of owner clears set-id bits
+    if (!system::copyExtendedAttributes(from, to))
         return false;
-    return system::copyExtendedAttributes(from, to);
+    // After the owner (a change of owner clears set-id bits) and after the access list, whose mask
+    // the group bits then set to the old file's.
+    return ::fchmod(to, old.st_mode & 07777) == 0;
 }
 
 // Writes the content into a new file and renames it over the old one: true when done. False,
@@ -296,46 +352,64 @@ bool replace(const std::string& path, const std::string& target, int fd, const s
     fail(path, errno);
 }
 
-// Puts the old bytes back from the first one that changed: for a rewrite that did not finish.
-void restoreTail(int fd, std::string_view old, std::size_t from)
+// Writes a rewrite's new bytes from its offset and brings them to the disk: true when done.
+// Safe in a child process after fork.
+bool applyRewrite(int fd, std::size_t offset, std::initializer_list<std::string_view> tail, std::size_t newSize)
 {
-    writeAt(fd, old.substr(from), static_cast<off_t>(from));
-    ::ftruncate(fd, static_cast<off_t>(old.size()));
-    system::flushData(fd);
+    off_t at = static_cast<off_t>(offset);
+    for (const std::string_view piece : tail) {
+        if (!writeAt(fd, piece, at))
+            return false;
+        at += static_cast<off_t>(piece.size());
+    }
+    return ::ftruncate(fd, static_cast<off_t>(newSize)) == 0 && system::flushData(fd);
 }
 
-// The writing of an in-place rewrite from the first byte that changes, in the child: only calls
-// that are safe after a fork in a program with threads.
-int rewriteTail(int fd, std::string_view old, const Content& content, std::size_t from)
+// Finishes a rewrite in place that a writer left undone (killed, or cut short by a power cut), from
+// its record, or drops a record that did not reach the disk whole. Called with the file locked
+// for writing. False, with errno set, when a record is there and could not be finished.
+bool finishRewrite(int fd, const struct stat& file)
 {
-    const std::size_t size = content.size();
-    const auto at = [](std::size_t offset) { return static_cast<off_t>(offset); };
-    const std::size_t insertedAt = content.before.size();
-    if (writeAt(fd, content.before.substr(from), at(from)) && writeAt(fd, content.inserted, at(insertedAt)) &&
-        writeAt(fd, content.after, at(insertedAt + content.inserted.size())) &&
-        (size >= old.size() || ::ftruncate(fd, at(size)) == 0) && system::flushData(fd))
-        return 0;
-    const int error = errno != 0 ? errno : EIO;
-    restoreTail(fd, old, from);
-    return error;
+    std::string ignored;
+    const Fd folder(record::openFolder(false, ignored));
+    if (!folder || !record::exists(folder.get(), file))
+        return true;
+    bool torn = false;
+    const auto rewrite = record::read(folder.get(), file, torn);
+    if (rewrite && !applyRewrite(fd, rewrite->offset, {rewrite->tail}, rewrite->newSize))
+        return false;
+    return (rewrite || torn) ? record::remove(folder.get(), record::name(file).c_str()) : true;
 }
 
-void rewriteInPlace(const std::string& path, int fd, std::string_view old, const Content& content)
+// Rewrites the file where it stands. A crash record of the new bytes is made durable first, so
+// that a rewrite cut short anywhere (every process killed, a power cut) is finished by whoever
+// next reads or writes the file. The writing itself runs in a child, which shares the open file
+// and with it the lock: readers and writers wait for it even after our death, and other programs
+// see the file whole as long as the child lives. It blocks every signal it can, and leaves our
+// process group and session before it writes, so Ctrl+C, a closed terminal or a logout that ends
+// us leaves it to finish. It reports through a pipe: waitpid would fail in a program that ignores
+// SIGCHLD or reaps every child itself.
+void rewriteInPlace(const std::string& path, int fd, const struct stat& file, std::string_view old, const Content& content)
 {
     if (const char* refusal = system::inPlaceRefusal(fd))
         ThrowIniWriteError(path, refusal);
+    std::string why;
+    const Fd records(record::openFolder(true, why));
+    if (!records)
+        ThrowIniWriteError(path, "the file can be rewritten only in place, and there is no folder for the record "
+                                 "that makes that safe: " + why);
     if (content.size() > old.size() && !system::reserve(fd, content.size()) && errno != EOPNOTSUPP)
         fail(path, errno);
-    const std::size_t unchanged = static_cast<std::size_t>(
+    const std::size_t from = static_cast<std::size_t>(
         std::mismatch(old.begin(), old.begin() + static_cast<std::ptrdiff_t>(std::min(old.size(), content.before.size())),
                       content.before.begin())
             .first -
         old.begin());
-    // The child shares the open file, and with it the lock: readers and writers wait for it even
-    // after our death. It blocks every signal it can, and leaves our process group and session
-    // before it writes, so Ctrl+C, a closed terminal or a logout that ends us leaves it to finish.
-    // It reports through a pipe: waitpid would fail in a program that ignores SIGCHLD or reaps
-    // every child itself.
+    const std::initializer_list<std::string_view> tail = {content.before.substr(from), content.inserted, content.after};
+    if (!record::write(records.get(), file, from, content.size(), tail))
+        fail(path, errno);
+    const std::string recordName = record::name(file);
+
     int report[2];
     if (!system::makePipe(report))
         fail(path, errno);
@@ -348,15 +422,19 @@ void rewriteInPlace(const std::string& path, int fd, std::string_view old, const
     const pid_t child = ::fork();
     if (child == 0) {
         ::setsid();
-        const int error = rewriteTail(fd, old, content, unchanged);
+        int error = 0;
+        if (!applyRewrite(fd, from, tail, content.size()) || !record::remove(records.get(), recordName.c_str()))
+            error = errno != 0 ? errno : EIO;
         (void)!::write(report[1], &error, sizeof error);
         ::_exit(0);
     }
     const int forkError = errno;
     ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     writing.reset(); // so that the child's death ends our read
-    if (child < 0)
+    if (child < 0) {
+        record::remove(records.get(), recordName.c_str()); // nothing was written
         fail(path, forkError);
+    }
     int error = 0;
     ssize_t got = 0;
     do {
@@ -365,13 +443,13 @@ void rewriteInPlace(const std::string& path, int fd, std::string_view old, const
     while (::waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
         // ECHILD where the program ignores SIGCHLD or reaps its children: the pipe has told us
     }
-    if (got != static_cast<ssize_t>(sizeof error)) {
-        // The child died before it finished (the out-of-memory killer, say): we hold the old bytes.
-        restoreTail(fd, old, unchanged);
-        ThrowIniWriteError(path, "the process that rewrote the file was stopped");
-    }
-    if (error != 0)
-        fail(path, error);
+    // The child died before it finished (the out-of-memory killer, say), or the system refused it
+    // something: the rewrite is finished from its record here, and what still fails is reported
+    // (the record stays for the next reader or writer).
+    if (got == static_cast<ssize_t>(sizeof error) && error == 0)
+        return;
+    if (!applyRewrite(fd, from, tail, content.size()) || !record::remove(records.get(), recordName.c_str()))
+        fail(path, got == static_cast<ssize_t>(sizeof error) && error != 0 ? error : errno);
 }
 
 // Creates the missing file whole; false when another writer created it meanwhile.
@@ -396,17 +474,40 @@ bool create(const std::string& path, const std::string& target, const Content& c
     fail(path, errno);
 }
 
-// A new name in the folder reaches the disk only with the folder: until then a power cut can bring
-// back the old file, or none. A folder this user may not read cannot be opened to be flushed; the
-// write itself is done, so that is no failure of it.
-void flushFolder(const std::string& path, const std::string& target, const Fd& folder)
+// Brings the folder, and with it the file's new name, to the disk: until then a power cut can
+// bring back the old file, or none. Empty, or why it could not. A folder this user may not read
+// cannot be opened to be flushed: that is no failure.
+std::string flushFolder(const std::string& target, const Fd& folder)
 {
     Fd opened;
     if (!folder)
         opened.reset(::open(folderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     const int fd = folder ? folder.get() : opened.get();
     if (fd >= 0 && ::fsync(fd) != 0 && errno != EINVAL) // EINVAL: a file system that flushes no folder
-        fail(path, errno);
+        return system::errorText(errno);
+    return {};
+}
+
+// Reads the file whole, as a rewrite in place left undone would make it: for a reader that could
+// not finish that rewrite itself.
+bool readThroughRecord(int fd, const struct stat& file, std::string& bytes)
+{
+    if (!readAll(fd, bytes))
+        return false;
+    std::string ignored;
+    const Fd records(record::openFolder(false, ignored));
+    bool torn = false;
+    if (records) {
+        if (const auto rewrite = record::read(records.get(), file, torn))
+            rewrite->applyTo(bytes);
+    }
+    return true;
+}
+
+std::string lockTimeout()
+{
+    return "another program kept the file locked for more than " +
+           std::to_string(std::chrono::duration_cast<std::chrono::seconds>(LockWait).count()) + " seconds";
 }
 
 } // namespace
@@ -414,54 +515,84 @@ void flushFolder(const std::string& path, const std::string& target, const Fd& f
 ReadResult Read(const std::string& path, std::string& bytes)
 {
     bytes.clear();
+    std::string target;
+    if (followLinks(path, target) != 0)
+        return ReadResult::Failed;
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0)
         return errno == ENOENT ? ReadResult::Missing : ReadResult::Failed;
     if (!S_ISREG(st.st_mode))
         return ReadResult::Failed; // a FIFO could block, a device never end
-    const Fd fd(::open(path.c_str(), O_RDONLY | openFlags));
+    Fd fd(::open(path.c_str(), O_RDONLY | openFlags));
     if (!fd)
         return errno == ENOENT ? ReadResult::Missing : ReadResult::Failed;
     if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
         return ReadResult::Failed;
-    lock(fd.get(), LOCK_SH); // without a lock (some network file systems) the read goes on
+    const auto deadline = Clock::now() + LockWait;
+    // Without the lock (held too long by another program, or none on some network file systems)
+    // the read goes on: a rewrite in place that may be under way is read through its record.
+    const bool locked = lock(fd.get(), LOCK_SH, deadline) == 0;
+    std::string ignored;
+    const Fd records(record::openFolder(false, ignored));
+    if (records && record::exists(records.get(), st)) {
+        // A rewrite cut short: finished here, under the lock for writing, where this user may.
+        Fd writable(::open(path.c_str(), O_RDWR | openFlags));
+        struct stat again {};
+        if (writable && ::fstat(writable.get(), &again) == 0 && again.st_ino == st.st_ino &&
+            again.st_dev == st.st_dev && locked && ::flock(fd.get(), LOCK_UN) == 0 &&
+            lock(writable.get(), LOCK_EX, deadline) == 0 && finishRewrite(writable.get(), st)) {
+            fd.reset(writable.release());
+            return readAll(fd.get(), bytes) ? ReadResult::Read : ReadResult::Failed;
+        }
+        return readThroughRecord(fd.get(), st, bytes) ? ReadResult::Read : ReadResult::Failed;
+    }
     return readAll(fd.get(), bytes) ? ReadResult::Read : ReadResult::Failed;
 }
 
-void Update(const std::string& path, const Plan& plan)
+Updated Update(const std::string& path, const Plan& plan)
 {
-    const std::string target = resolveLinks(path);
+    const auto deadline = Clock::now() + LockWait;
+    std::string target;
+    if (const int refusal = followLinks(path, target))
+        fail(path, refusal);
     // Writers wait for each other on the folder, which outlives every replacement of the file: a
     // lock on the file alone would send a waiting writer back to the start each time another one
     // replaced it. The file's own lock, below, is what readers wait on.
     const Fd folder(::open(folderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (folder)
-        lock(folder.get(), LOCK_EX); // where it cannot be had, the file's lock still serialises
+    if (folder) {
+        // Where it cannot be had at all, the file's lock still serialises.
+        if (const int error = lock(folder.get(), LOCK_EX, deadline); error == EWOULDBLOCK)
+            ThrowIniWriteError(path, lockTimeout());
+    }
     ReadBuffer buffer;
     std::string& bytes = buffer.bytes();
     for (int attempt = 0; attempt < 1000; ++attempt) {
+        if (attempt > 0) {
+            if (const int refusal = followLinks(path, target))
+                fail(path, refusal);
+        }
         struct stat st {};
         if (::stat(target.c_str(), &st) != 0) {
             if (errno != ENOENT)
                 fail(path, errno);
             const auto content = plan({});
             if (!content)
-                return;
-            if (create(path, target, *content)) {
-                flushFolder(path, target, folder);
-                return;
-            }
+                return {};
+            if (create(path, target, *content))
+                return {flushFolder(target, folder)};
             continue; // another writer created it first: plan again on what it wrote
         }
         if (!S_ISREG(st.st_mode))
             failNotRegular(path);
 
-        // A file we may only read is still opened: writing the value it already holds succeeds.
+        // The kernel follows the links once more, with its own protections; the file it opens must
+        // be the one planned. A file we may only read is still opened: writing the value it
+        // already holds succeeds.
         int refusal = 0;
-        Fd fd(::open(target.c_str(), O_RDWR | openFlags));
+        Fd fd(::open(path.c_str(), O_RDWR | openFlags));
         if (!fd && (errno == EACCES || errno == EPERM || errno == EROFS || errno == ETXTBSY)) {
             refusal = errno;
-            fd.reset(::open(target.c_str(), O_RDONLY | openFlags));
+            fd.reset(::open(path.c_str(), O_RDONLY | openFlags));
         }
         if (!fd) {
             if (errno == ENOENT)
@@ -470,8 +601,8 @@ void Update(const std::string& path, const Plan& plan)
         }
         // A descriptor we may only read never writes: a shared lock is all it needs (and all a
         // network file system grants it).
-        if (!lock(fd.get(), refusal == 0 ? LOCK_EX : LOCK_SH))
-            fail(path, errno);
+        if (const int error = lock(fd.get(), refusal == 0 ? LOCK_EX : LOCK_SH, deadline); error != 0)
+            error == EWOULDBLOCK ? ThrowIniWriteError(path, lockTimeout()) : fail(path, error);
         // Another writer may have replaced the file while we waited for the lock.
         struct stat locked {};
         struct stat current {};
@@ -481,12 +612,16 @@ void Update(const std::string& path, const Plan& plan)
             continue;
         if (!S_ISREG(locked.st_mode))
             failNotRegular(path);
-        if (!readAll(fd.get(), bytes))
+        // A rewrite in place that a writer left undone is finished first (or, on a file we may
+        // only read, read through).
+        if (refusal == 0 && !finishRewrite(fd.get(), locked))
+            fail(path, errno);
+        if (!readThroughRecord(fd.get(), locked, bytes))
             fail(path, errno);
 
         const auto content = plan(bytes);
         if (!content)
-            return;
+            return {};
         if (refusal == 0 && !hasWriteBit(locked.st_mode))
             refusal = EACCES;
         if (refusal != 0)
@@ -494,12 +629,20 @@ void Update(const std::string& path, const Plan& plan)
         checkSizeLimit(path, content->size());
         removeLeftovers(target);
         if (replace(path, target, fd.get(), locked, *content))
-            flushFolder(path, target, folder);
-        else
-            rewriteInPlace(path, fd.get(), bytes, *content);
-        return;
+            return {flushFolder(target, folder)};
+        rewriteInPlace(path, fd.get(), locked, bytes, *content);
+        return {};
     }
     ThrowIniWriteError(path, "another program keeps replacing the file");
+}
+
+void FlushFolder(const std::string& path)
+{
+    std::string target;
+    if (followLinks(path, target) != 0)
+        return;
+    if (const std::string why = flushFolder(target, Fd()); !why.empty())
+        ThrowIniWriteError(path, "the file is written, but its folder could not be brought to the disk: " + why);
 }
 
 std::string TemporaryName(const std::string& path)

@@ -38,8 +38,8 @@ bool flushData(int fd);
 /// A pipe whose two ends close when the program runs another one.
 bool makePipe(int ends[2]);
 
-/// Copies the extended attributes (ACLs among them) of from to to; true also where the system
-/// or the file system has none.
+/// Gives to exactly the extended attributes (ACLs among them) of from, removing those it had of
+/// its own; true also where the system or the file system has none.
 bool copyExtendedAttributes(int from, int to);
 
 /// Why the file's file system refuses a rewrite in place, or nullptr where it takes one.

@@ -338,7 +338,7 @@ ReadResult Read(const std::string& path, std::string& bytes)
     return readAll(file.get(), bytes) ? ReadResult::Read : ReadResult::Failed;
 }
 
-void Update(const std::string& path, const Plan& plan)
+Updated Update(const std::string& path, const Plan& plan)
 {
     // A symbolic link is written through to its file, which is the one replaced.
     const std::string target = resolveLinks(path);
@@ -353,7 +353,7 @@ void Update(const std::string& path, const Plan& plan)
                 fail(path, error);
             const auto content = plan({});
             if (!content)
-                return;
+                return {};
             const DWORD folder = ::GetFileAttributesW(widen(folderOf(target)).c_str());
             if (folder == INVALID_FILE_ATTRIBUTES)
                 fail(path, ::GetLastError());
@@ -361,7 +361,7 @@ void Update(const std::string& path, const Plan& plan)
                 fail(path, ERROR_DIRECTORY);
             NewFile file(path, target, *content);
             if (file.create(target))
-                return;
+                return {};
             const DWORD moveError = ::GetLastError();
             if (moveError == ERROR_ALREADY_EXISTS || moveError == ERROR_FILE_EXISTS)
                 continue; // another writer created it first: plan again on what it wrote
@@ -411,7 +411,7 @@ void Update(const std::string& path, const Plan& plan)
 
         const auto content = plan(bytes);
         if (!content)
-            return;
+            return {};
         // The read-only attribute refuses every write, as it does for every program.
         if (refusal == 0 && (::GetFileAttributesW(wide.c_str()) & FILE_ATTRIBUTE_READONLY))
             refusal = ERROR_ACCESS_DENIED;
@@ -421,9 +421,14 @@ void Update(const std::string& path, const Plan& plan)
         NewFile replacement(path, target, *content);
         if (!replacement.replace(target, file.get(), ::GetFileAttributesW(wide.c_str())))
             fail(path, ::GetLastError());
-        return;
+        return {};
     }
     ThrowIniWriteError(path, "another program keeps replacing the file");
+}
+
+void FlushFolder(const std::string&)
+{
+    // Windows offers no flush of a folder: nothing to do, nothing that could fail.
 }
 
 std::string TemporaryName(const std::string& path)

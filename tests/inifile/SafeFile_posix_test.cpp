@@ -25,6 +25,7 @@
 #include <sched.h>
 #include <sys/mman.h>
 #include <sys/mount.h>
+#include <sys/ptrace.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -40,6 +41,34 @@ using namespace std::string_literals;
 
 class SafeFile : public TempFolder {
 protected:
+    // The crash records of this test's rewrites in place: a folder of its own, outside the test's
+    // folder (which tests make read-only).
+    void SetUp() override
+    {
+        TempFolder::SetUp();
+        std::string pattern = (fs::temp_directory_path() / "inifile-state-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        state = pattern;
+        ::setenv("XDG_STATE_HOME", state.c_str(), 1);
+    }
+    void TearDown() override
+    {
+        TempFolder::TearDown();
+        fs::remove_all(state);
+    }
+
+    // The records left in the state folder.
+    std::size_t records() const
+    {
+        std::error_code error;
+        const fs::path records = state / "digbox";
+        return fs::exists(records, error) ? static_cast<std::size_t>(std::distance(fs::directory_iterator(records),
+                                                                                     fs::directory_iterator()))
+                                          : 0;
+    }
+
+    fs::path state;
+
     // The file's bytes as a reader of ours sees them: after any rewrite under way.
     static std::string locked(const std::string& file)
     {
@@ -152,9 +181,11 @@ pid_t startWriter(const std::string& file, const KillFixture& fixture, const Sha
 }
 
 struct KillCounts {
-    int landed = 0; // kills that came while a write was under way
+    int kills = 0;
+    int landed = 0;    // kills that came while a write was under way
     int torn = 0;
-    int leftovers = 0;
+    int leftovers = 0; // files beside it, temporary ones of the file's
+    int strangers = 0; // files beside it that are not
 };
 
 // Counts what a kill left: a file that is none of the whole contents, and files beside it.
@@ -163,31 +194,13 @@ void countAfterKill(KillCounts& counts, const std::string& file, const std::stri
     std::string bytes;
     safefile::Read(file, bytes); // waits for a rewrite that goes on after its writer's death
     counts.torn += fixture.whole.contains(bytes) ? 0 : 1;
-    counts.leftovers += static_cast<int>(std::distance(fs::directory_iterator(folder), fs::directory_iterator())) - 1;
-}
-
-// Kills a writer's whole process group at a random moment, again and again, as Ctrl+C (SIGINT), a
-// closed terminal (SIGHUP) and a logout or the out-of-memory killer (SIGKILL) would.
-KillCounts killGroupWhileWriting(const std::string& file, const std::string& folder, const KillFixture& fixture,
-                                 int kills)
-{
-    std::mt19937 random(12345);
-    const SharedState state;
-    KillCounts counts;
-    const int signals[] = {SIGINT, SIGHUP, SIGKILL};
-    for (int i = 0; i < kills; ++i) {
-        const pid_t writer = startWriter(file, fixture, state);
-        // A loaded machine can take long to start a process: the kill waits for the first write
-        // to begin (for at most two seconds), so that it falls among the writes, not before them.
-        for (int wait = 0; wait < 20000 && state->started == 0; ++wait)
-            ::usleep(100);
-        ::usleep(std::uniform_int_distribution<useconds_t>(0, 5000)(random));
-        ::kill(-writer, signals[i % 3]);
-        ::waitpid(writer, nullptr, 0);
-        counts.landed += state->started != state->finished ? 1 : 0;
-        countAfterKill(counts, file, folder, fixture);
+    const std::string prefix = safefile::TemporaryPrefix(fs::path(file).filename().string());
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (entry.path() == fs::path(file))
+            continue;
+        (name.starts_with(prefix) && name.ends_with(safefile::TemporarySuffix) ? counts.leftovers : counts.strangers)++;
     }
-    return counts;
 }
 
 // The children of a process, from the kernel's list.
@@ -200,88 +213,209 @@ std::vector<pid_t> childrenOf(pid_t pid)
     return children;
 }
 
-// Kills the process that rewrites the file in place, and it alone, as the out-of-memory killer
-// might: its writer lives on and must put the old bytes back.
-KillCounts killRewriterWhileWriting(const std::string& file, const std::string& folder, const KillFixture& fixture,
-                                    int kills)
+enum class Victims { Group, GroupAndRewriter };
+
+// Kills a writer at a random moment, again and again, until `landed` kills came while a write was
+// under way (at most 20 times as many kills): its whole process group, as Ctrl+C (SIGINT), a
+// closed terminal (SIGHUP) and a logout or the out-of-memory killer (SIGKILL) would; or, as a
+// service manager or a container stop kills a whole cgroup, the group and the process that
+// rewrites the file in place (which left the group), together.
+KillCounts killWhileWriting(const std::string& file, const std::string& folder, const KillFixture& fixture,
+                            Victims victims, int landed)
 {
-    std::mt19937 random(54321);
+    std::mt19937 random(12345);
     const SharedState state;
     KillCounts counts;
-    for (int i = 0; i < kills; ++i) {
+    const int signals[] = {SIGINT, SIGHUP, SIGKILL};
+    for (; counts.landed < landed && counts.kills < 20 * landed; ++counts.kills) {
         const pid_t writer = startWriter(file, fixture, state);
-        ::usleep(std::uniform_int_distribution<useconds_t>(500, 3000)(random));
-        for (int look = 0; look < 100000; ++look) {
-            const std::vector<pid_t> children = childrenOf(writer);
-            if (!children.empty()) {
-                // Not at once: the rewrite should be under way when the kill comes.
-                const auto delay = std::chrono::microseconds(std::uniform_int_distribution<int>(0, 600)(random));
-                for (const auto until = std::chrono::steady_clock::now() + delay; std::chrono::steady_clock::now() < until;) {
-                }
-                ::kill(children.front(), SIGKILL);
-                break;
-            }
+        // A loaded machine can take long to start a process: the kill waits for the first write
+        // to begin (for at most two seconds), so that it falls among the writes, not before them.
+        for (int wait = 0; wait < 20000 && state->started == 0; ++wait)
+            ::usleep(100);
+        ::usleep(std::uniform_int_distribution<useconds_t>(0, 3000)(random));
+        if (victims == Victims::GroupAndRewriter) {
+            ::kill(writer, SIGSTOP); // so that no new rewrite starts between the look and the kills
+            for (const pid_t child : childrenOf(writer))
+                ::kill(child, SIGKILL);
+            ::kill(-writer, SIGKILL);
+        } else {
+            ::kill(-writer, signals[counts.kills % 3]);
         }
-        // A writer whose rewrite was stopped reports it and ends; one whose rewrite had finished
-        // before the kill goes on writing until told to stop.
-        int status = 0;
-        pid_t ended = 0;
-        for (int wait = 0; wait < 200 && ended == 0; ++wait) {
-            ended = ::waitpid(writer, &status, WNOHANG);
-            if (ended == 0)
-                ::usleep(500);
-        }
-        if (ended == 0) {
-            state->stop = true;
-            ::waitpid(writer, &status, 0);
-        }
-        counts.landed += WIFEXITED(status) && WEXITSTATUS(status) == stoppedExit ? 1 : 0;
+        ::waitpid(writer, nullptr, 0);
+        counts.landed += state->started != state->finished ? 1 : 0;
         countAfterKill(counts, file, folder, fixture);
     }
     return counts;
 }
 
-void printCounts(const char* what, const KillCounts& counts, int kills)
+void printCounts(const std::string& what, const KillCounts& counts)
 {
-    std::cout << what << ": " << counts.landed << " of " << kills << " kills landed mid-write, " << counts.torn
-              << " torn, " << counts.leftovers << " leftovers\n";
+    std::cout << what << ": " << counts.landed << " of " << counts.kills << " kills landed mid-write, " << counts.torn
+              << " torn, " << counts.leftovers << " temporary files left, " << counts.strangers << " other files\n";
 }
 
-TEST_F(SafeFile, AKilledWriterNeverLeavesATornFileOrATemporaryOne)
+TEST_F(SafeFile, AKilledWriterNeverLeavesATornFileOrAStrayOne)
 {
     const KillFixture fixture;
-    constexpr int kills = 90;
-    for (const bool inPlace : {false, true}) {
-        const fs::path sub = folder / (inPlace ? "in-place" : "new-file");
+    constexpr int landed = 30;
+    struct Case {
+        std::string name;
+        bool inPlace;
+        Victims victims;
+    };
+    const Case cases[] = {{"new file, the process group", false, Victims::Group},
+                          {"in place, the process group", true, Victims::Group},
+                          {"in place, the group and the rewriting process", true, Victims::GroupAndRewriter}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path sub = folder / c.name;
         fs::create_directory(sub);
         const std::string file = (sub / "test.ini").string();
         put(file, fixture.base);
-        if (inPlace)
+        if (c.inPlace)
             makeReadOnly(sub); // a folder that takes no new file: the file is rewritten where it stands
-        const KillCounts counts = killGroupWhileWriting(file, sub.string(), fixture, kills);
-        printCounts(inPlace ? "in place, the process group" : "new file, the process group", counts, kills);
+        const KillCounts counts = killWhileWriting(file, sub.string(), fixture, c.victims, landed);
+        printCounts(c.name, counts);
+        EXPECT_EQ(counts.landed, landed); // a loop whose kills all came between writes would prove nothing
         EXPECT_EQ(counts.torn, 0);
-        // A loop whose kills all came between writes would prove nothing.
-        EXPECT_GE(counts.landed, kills / 2);
-        // What a writer killed between naming its new file and the rename left goes at the next write.
+        EXPECT_EQ(counts.strangers, 0);
+        EXPECT_EQ(records(), 0u); // every record was finished by the reads
+        // A new file renamed over the old one needs a name of its own first: a writer killed between
+        // the two leaves it, and the next write removes it. A rewrite in place leaves nothing.
+        if (c.inPlace)
+            EXPECT_EQ(counts.leftovers, 0);
         TIniFile(file).WriteString("S", "k", "done");
         EXPECT_EQ(std::distance(fs::directory_iterator(sub), fs::directory_iterator()), 1);
         EXPECT_EQ(TIniFile(file).ReadString("S", "k", ""), "done");
     }
 }
 
-TEST_F(SafeFile, ARewriteWhoseProcessIsKilledAloneIsPutBack)
+// A writer held at each of its system calls in turn (and those of the process it starts), as a
+// debugger holds it, then cut there: every process killed, which leaves the file as the disk holds
+// it after a power cut that had flushed all that was written until then; or the rewriting process
+// alone killed, as the out-of-memory killer might, while the writer goes on.
+class Cut {
+public:
+    enum Kind { PowerCut, RewriterKilled };
+    static constexpr int cannotTrace = 77;
+
+    // Runs one write, cut at the stop-th stop (counting only the rewriting process's stops for
+    // RewriterKilled). False when the write ended before that stop; exit is the writer's code.
+    static bool run(const std::function<void()>& write, Kind kind, int stop, int& exit)
+    {
+        const pid_t writer = ::fork();
+        if (writer == 0) {
+            if (::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0)
+                ::_exit(cannotTrace);
+            ::raise(SIGSTOP);
+            try {
+                write();
+                ::_exit(0);
+            } catch (const std::exception& error) {
+                std::cerr << error.what() << "\n";
+                ::_exit(1);
+            }
+        }
+        int status = 0;
+        ::waitpid(writer, &status, 0);
+        if (WIFEXITED(status)) {
+            exit = WEXITSTATUS(status);
+            return false;
+        }
+        ::ptrace(PTRACE_SETOPTIONS, writer, nullptr,
+                 PTRACE_O_TRACESYSGOOD | PTRACE_O_TRACEFORK | PTRACE_O_TRACEVFORK | PTRACE_O_TRACECLONE |
+                     PTRACE_O_EXITKILL);
+        ::ptrace(PTRACE_SYSCALL, writer, nullptr, nullptr);
+        std::set<pid_t> tasks{writer};
+        int stops = 0;
+        bool cut = false;
+        while (!tasks.empty()) {
+            const pid_t task = ::waitpid(-1, &status, __WALL);
+            if (task < 0)
+                break;
+            if (WIFEXITED(status) || WIFSIGNALED(status)) {
+                tasks.erase(task);
+                if (task == writer)
+                    exit = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+                continue;
+            }
+            tasks.insert(task);
+            long signal = 0;
+            const int event = status >> 16;
+            if (WSTOPSIG(status) == (SIGTRAP | 0x80)) {
+                if (!cut && (kind == PowerCut || task != writer) && ++stops == stop) {
+                    cut = true;
+                    if (kind == PowerCut) {
+                        for (const pid_t victim : tasks)
+                            ::kill(victim, SIGKILL);
+                    } else {
+                        ::kill(task, SIGKILL);
+                    }
+                }
+            } else if (event == PTRACE_EVENT_FORK || event == PTRACE_EVENT_VFORK || event == PTRACE_EVENT_CLONE) {
+                unsigned long born = 0;
+                ::ptrace(PTRACE_GETEVENTMSG, task, nullptr, &born);
+                tasks.insert(static_cast<pid_t>(born));
+            } else if (WSTOPSIG(status) != SIGSTOP && WSTOPSIG(status) != SIGTRAP) {
+                signal = WSTOPSIG(status); // the task's own signal goes through
+            }
+            ::ptrace(PTRACE_SYSCALL, task, nullptr, reinterpret_cast<void*>(signal));
+        }
+        return cut;
+    }
+};
+
+TEST_F(SafeFile, ARewriteInPlaceCutAtAnySystemCallLeavesTheOldFileOrTheNew)
 {
-    const KillFixture fixture;
-    constexpr int kills = 60;
-    const std::string file = path("test.ini");
-    put(file, fixture.base);
-    makeReadOnly(folder);
-    const KillCounts counts = killRewriterWhileWriting(file, folder.string(), fixture, kills);
-    printCounts("in place, the rewriting process alone", counts, kills);
-    EXPECT_EQ(counts.torn, 0);
-    EXPECT_EQ(counts.leftovers, 0);
-    EXPECT_GE(counts.landed, kills / 4);
+    // A key early in the file given a longer value and a shorter one: the rest of the file moves,
+    // and the file grows or shrinks.
+    const std::string old = "[S]\nTheme=solarized\nPath=/home/user/Documents/quarterly-report\nNotes=" +
+                            std::string(300, 'n') + "\n";
+    struct Case {
+        std::string value;
+        Cut::Kind kind;
+    };
+    const Case cases[] = {{"solarized-dark-high-contrast", Cut::PowerCut}, {"dark", Cut::PowerCut},
+                          {"solarized-dark-high-contrast", Cut::RewriterKilled}, {"dark", Cut::RewriterKilled}};
+    for (const Case& c : cases) {
+        const bool powerCut = c.kind == Cut::PowerCut;
+        const std::string name = c.value + (powerCut ? ", power cut" : ", the rewriting process killed");
+        SCOPED_TRACE(name);
+        const fs::path sub = folder / name;
+        fs::create_directory(sub);
+        const std::string file = (sub / "test.ini").string();
+        const std::string changed = *ini::WithValue(old, "S", "Theme", c.value);
+        int cuts = 0;
+        int tornOnDisk = 0;
+        for (int stop = 1;; ++stop) {
+            fs::permissions(sub, fs::perms::owner_all);
+            put(file, old);
+            makeReadOnly(sub); // rewritten in place
+            int exit = -1;
+            if (!Cut::run([&] { TIniFile(file).WriteString("S", "Theme", c.value); }, c.kind, stop, exit)) {
+                if (exit == Cut::cannotTrace)
+                    GTEST_SKIP() << "this machine lets no process trace its child (ptrace)";
+                ASSERT_EQ(exit, 0) << "the write ran to its end without a cut";
+                EXPECT_EQ(get(file), changed);
+                break;
+            }
+            ++cuts;
+            const std::string disk = get(file);
+            tornOnDisk += disk != old && disk != changed ? 1 : 0;
+            if (!powerCut)
+                EXPECT_EQ(exit, 0) << "cut at stop " << stop << ": the writer finishes the rewrite itself";
+            const std::string read = locked(file);
+            EXPECT_TRUE(read == old || read == changed) << "cut at stop " << stop << ", read:\n" << read;
+            if (!powerCut)
+                EXPECT_EQ(read, changed) << "cut at stop " << stop;
+            EXPECT_EQ(get(file), read) << "cut at stop " << stop << ": the read finished the rewrite on the disk";
+            EXPECT_EQ(records(), 0u) << "cut at stop " << stop;
+        }
+        std::cout << name << ": " << cuts << " cuts, " << tornOnDisk
+                  << " left the file torn on the disk, each one finished by the next read\n";
+        EXPECT_GT(cuts, 10);
+    }
 }
 
 TEST_F(SafeFile, ARewriteReportsWhateverTheProgramDoesWithItsChildren)
@@ -584,12 +718,16 @@ protected:
     {
         SafeFile::SetUp();
         if (::geteuid() != 0)
-            GTEST_SKIP() << "acting as other users needs the superuser";
+            GTEST_SKIP() << "acting as users " << user << " and " << owner << " needs the superuser, and these "
+                         << "tests run as user " << ::geteuid() << ": run them as root to cover other users' "
+                         << "files, folders and links";
         fs::permissions(folder, fs::perms::all); // anyone may create and replace files here
+        // The writer's own state folder, for the records of rewrites in place.
+        ASSERT_EQ(::chown(state.c_str(), user, user), 0);
     }
 
     // Runs body as the writer, a member of the shared group.
-    static int asUser(const std::function<int()>& body)
+    int asUser(const std::function<int()>& body) const
     {
         return inChild([&] {
             const gid_t groups[] = {shared};
