@@ -23,8 +23,13 @@
 #include <random>
 #include <set>
 #include <sched.h>
+#include <sys/file.h>
 #include <sys/mman.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <sys/mount.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/ptrace.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -571,9 +576,12 @@ TEST_P(Failures, RefuseWithTheReasonAndLeaveEverythingAsItWas)
     };
     const auto namesBefore = listing();
     const std::string big(2000, 'x'); // beyond the size limit of that case
+    std::string reason = c.reason;
+    if (const auto at = reason.find("<folder>"); at != std::string::npos)
+        reason.replace(at, 8, folder.string());
     const auto write = [&] {
         EXPECT_THROW_MSG(TIniFile(file).WriteString("S", "k", big), EIniFileException,
-                         "Unable to write to " + file + ": " + c.reason);
+                         "Unable to write to " + file + ": " + reason);
     };
     if (c.name.starts_with("SizeLimit"))
         withSizeLimit(write);
@@ -619,6 +627,17 @@ INSTANTIATE_TEST_SUITE_P(
                         return folder / "locked" / "t.ini";
                     },
                     "file too large"},
+        FailureCase{"InPlaceWithNowhereToKeepItsRecord",
+                    [](const fs::path& folder) {
+                        fs::create_directory(folder / "locked");
+                        putFile(folder / "locked" / "t.ini", "[S]\nk=1\n");
+                        fs::permissions(folder / "locked", fs::perms::owner_read | fs::perms::owner_exec);
+                        putFile(folder / "state", ""); // a file where the state folder should be
+                        ::setenv("XDG_STATE_HOME", (folder / "state").c_str(), 1);
+                        return folder / "locked" / "t.ini";
+                    },
+                    "the file can be rewritten only in place, and there is no folder for the record that makes "
+                    "that safe: <folder>/state/digbox: not a directory"},
         FailureCase{"Fifo",
                     [](const fs::path& folder) {
                         ::mkfifo((folder / "t.ini").c_str(), 0600);
@@ -695,6 +714,103 @@ TEST_F(SafeFile, ExtendedAttributesComeAlong)
         ::getxattr(path("acl.ini").c_str(), "system.posix_acl_access", read.data(), read.size())));
     EXPECT_EQ(read, acl);
     EXPECT_EQ(fs::status(path("acl.ini")).permissions(), modeBefore);
+
+    // A folder whose default ACL grants user 4242 read and write: a file without an ACL of its own
+    // stays without one, so that user still may not read it.
+    fs::create_directory(folder / "shared");
+    const Entry defaults[] = {{0x01, 7, none}, {0x02, 6, 4242}, {0x04, 5, none}, {0x10, 7, none}, {0x20, 5, none}};
+    std::string defaultAcl(4, '\0');
+    defaultAcl[0] = 2;
+    defaultAcl.append(reinterpret_cast<const char*>(defaults), sizeof defaults);
+    const std::string plain = path("shared/plain.ini");
+    put(plain, "[S]\nk=1\n");
+    ::chmod(plain.c_str(), 0640);
+    ASSERT_EQ(::setxattr((folder / "shared").c_str(), "system.posix_acl_default", defaultAcl.data(), defaultAcl.size(), 0),
+              0);
+    TIniFile(plain).WriteString("S", "k", "2");
+    EXPECT_EQ(get(plain), "[S]\nk=2\n");
+    EXPECT_LT(::getxattr(plain.c_str(), "system.posix_acl_access", nullptr, 0), 0) << "an access list came along";
+    EXPECT_EQ(fs::status(plain).permissions(), fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+}
+
+TEST_F(SafeFile, ALockHeldByAnotherProgramDelaysAWriteOrAReadOnlyForAWhile)
+{
+    const std::string file = path("t.ini");
+    put(file, "[S]\nk=1\n");
+    struct Case {
+        std::string what;
+        std::string locked;
+    };
+    for (const Case& c : {Case{"the file", file}, Case{"its folder", folder.string()}}) {
+        SCOPED_TRACE(c.what + " locked");
+        // Another program that takes the lock and keeps it until the test is done.
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
+        const pid_t holder = ::fork();
+        if (holder == 0) {
+            const int fd = ::open(c.locked.c_str(), O_RDONLY);
+            ::flock(fd, LOCK_EX);
+            (void)!::write(ready[1], "x", 1);
+            ::pause();
+            ::_exit(0);
+        }
+        char x = 0;
+        ASSERT_EQ(::read(ready[0], &x, 1), 1);
+        ::close(ready[0]);
+        ::close(ready[1]);
+        EXPECT_THROW_MSG(TIniFile(file).WriteString("S", "k", "2"), EIniFileException,
+                         "Unable to write to " + file + ": another program kept the file locked for more than 2 seconds");
+        EXPECT_EQ(TIniFile(file).ReadString("S", "k", ""), "1"); // read without the lock, at last
+        ::kill(holder, SIGKILL);
+        ::waitpid(holder, nullptr, 0);
+        TIniFile(file).WriteString("S", "k", "2");
+        EXPECT_EQ(get(file), "[S]\nk=2\n");
+        TIniFile(file).WriteString("S", "k", "1");
+    }
+}
+
+TEST_F(SafeFile, AFolderTheSystemWillNotFlushLeavesTheValueWrittenAndUpdateFileSaysSo)
+{
+#ifdef DIGBOX_PORTABLE_POSIX
+    GTEST_SKIP() << "the portable POSIX path flushes a file's data with fsync too, so no filter can fail the "
+                    "folder's flush alone";
+#endif
+    // A system on which flushing a folder fails (fsync gives EIO; the file's data goes by
+    // fdatasync), in a child of the test's, through a seccomp filter.
+    const std::string file = path("t.ini");
+    put(file, "[S]\nk=1\n");
+    const int result = inChild([&] {
+        sock_filter code[] = {
+            BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_fsync, 0, 1),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EIO),
+            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        };
+        sock_fprog program{static_cast<unsigned short>(std::size(code)), code};
+        if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
+            return 77;
+        TIniFile ini(file);
+        try {
+            ini.WriteString("S", "k", "2");
+        } catch (const std::exception& error) {
+            std::cerr << "the write failed: " << error.what() << "\n";
+            return 1;
+        }
+        try {
+            ini.UpdateFile();
+            return 2;
+        } catch (const EIniFileException& error) {
+            const std::string expected = "Unable to write to " + file +
+                                         ": the file is written, but its folder could not be brought to the disk: "
+                                         "input/output error";
+            return error.what() == expected ? 0 : 3;
+        }
+    });
+    if (result == 77)
+        GTEST_SKIP() << "this machine lets the test install no seccomp filter";
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(get(file), "[S]\nk=2\n");
+    TIniFile(file).UpdateFile(); // where the folder can be flushed, nothing to say
 }
 
 TEST_F(SafeFile, Utf16FileStaysUtf16)
@@ -787,6 +903,48 @@ TEST_F(OtherUsers, AFolderTheUserMayNotListStillTakesAWrite)
     EXPECT_EQ(asUser([&] { return writes(file); }), 0);
     EXPECT_EQ(asUser([&] { return writes(file); }), 0); // and over the file it made
     EXPECT_EQ(get(file), "[S]\r\nk=2\r\n");
+}
+
+TEST_F(OtherUsers, AnotherUsersLinkInASharedStickyFolderIsNotFollowed)
+{
+    // The writer's private folder, and a folder anyone may write, sticky, as /tmp is; in it, links
+    // into the private folder. Another user's link must not send the writer's writes there; the
+    // writer's own, and the folder owner's, may.
+    const fs::path mine = folder / "private";
+    fs::create_directory(mine);
+    ASSERT_EQ(::chown(mine.c_str(), user, user), 0);
+    ASSERT_EQ(::chmod(mine.c_str(), 0700), 0);
+    put((mine / "secret.ini").string(), "[S]\nk=1\n");
+    ASSERT_EQ(::chown((mine / "secret.ini").c_str(), user, user), 0);
+    ASSERT_EQ(::chmod(folder.c_str(), 01777), 0);
+    struct Case {
+        std::string link;
+        std::string target;
+        uid_t linkOwner;
+        bool followed;
+    };
+    const Case cases[] = {{"theirs.ini", "private/secret.ini", owner, false},
+                          {"dangling.ini", "private/new.ini", owner, false},
+                          {"own.ini", "private/secret.ini", user, true},
+                          {"folder-owners.ini", "private/secret.ini", 0, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.link);
+        const fs::path link = folder / c.link;
+        fs::create_symlink(c.target, link);
+        ASSERT_EQ(::lchown(link.c_str(), c.linkOwner, c.linkOwner), 0);
+        put((mine / "secret.ini").string(), "[S]\nk=1\n");
+        const int wrote = asUser([&] { return writes(link.string()); });
+        const int read = asUser([&] { return TIniFile(link.string()).ReadString("S", "k", "none") == "1" ? 0 : 1; });
+        if (c.followed) {
+            EXPECT_EQ(wrote, 0);
+            EXPECT_EQ(get((mine / "secret.ini").string()), "[S]\nk=2\n");
+        } else {
+            EXPECT_EQ(wrote, 1); // permission denied
+            EXPECT_EQ(get((mine / "secret.ini").string()), "[S]\nk=1\n");
+            EXPECT_FALSE(fs::exists(mine / "new.ini"));
+            EXPECT_EQ(read, 1) << "read through another user's link";
+        }
+    }
 }
 
 // Another user who opens everything that appears in a folder, until stopped or for 60 seconds at
