@@ -186,19 +186,21 @@ void ConfSave()
     const std::string name = fConf->ComboBox_ConfName->currentText().toStdString();
     const auto flag = [](const QCheckBox* box) { return std::string(box->isChecked() ? "1" : "0"); };
     const TForm1& form = *Form1;
-    // The eleven keys in one write: should one of them fail, none is written.
-    TINIFile_2(ConfFileName())
-        .WriteStrings(name, {{"IntOnly", flag(form.CBox_IntOnly)},
-                             {"PositiveOnly", flag(form.CBox_PositiveOnly)},
-                             {"NotExp", flag(form.CBox_NotExp)},
-                             {"GranControl", flag(form.CBox_Gran)},
-                             {"VGran", text(form.Edit_VGran)},
-                             {"HGran", text(form.Edit_HGran)},
-                             {"GranColor", IntToStr(form.ButColor->FontColor().value())},
-                             {"CBox_RangeOut", flag(form.CBox_RangeOut)},
-                             {"Edit2_VGran", text(form.Edit2_VGran)},
-                             {"Edit2_HGran", text(form.Edit2_HGran)},
-                             {"REM", remarkForFile(fConf->MemoREM->toPlainText())}});
+    // The eleven keys in one write: should one of them fail, none is written. Then the folder: a
+    // write whose folder the system would not bring to the disk is reported as a failed one.
+    TINIFile_2 ini(ConfFileName());
+    ini.WriteStrings(name, {{"IntOnly", flag(form.CBox_IntOnly)},
+                            {"PositiveOnly", flag(form.CBox_PositiveOnly)},
+                            {"NotExp", flag(form.CBox_NotExp)},
+                            {"GranControl", flag(form.CBox_Gran)},
+                            {"VGran", text(form.Edit_VGran)},
+                            {"HGran", text(form.Edit_HGran)},
+                            {"GranColor", IntToStr(form.ButColor->FontColor().value())},
+                            {"CBox_RangeOut", flag(form.CBox_RangeOut)},
+                            {"Edit2_VGran", text(form.Edit2_VGran)},
+                            {"Edit2_HGran", text(form.Edit2_HGran)},
+                            {"REM", remarkForFile(fConf->MemoREM->toPlainText())}});
+    ini.UpdateFile();
 }
 
 void ConfLoad()

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The INI layer on a file of 10,000 sections (about 1 MB): the section list against libinih
-// parsing the same file, and one key written into it against copying the file and flushing the
-// copy to the disk, in the same run.
+// parsing the same file, and one key written into it (through a new file, and in place) against
+// copying the file and flushing the copy to the disk, in the same run.
 
 #include "inih_peer.h"
 #include "ratio.h"
@@ -11,6 +11,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <stdlib.h>
 #include <fcntl.h>
 #include <unistd.h>
 #include <filesystem>
@@ -72,6 +73,25 @@ void BM_WriteKey(benchmark::State& state)
         ini.WriteString("configuration 5000", "VGran", std::to_string(++round % 2)); // a real change each time
 }
 
+// The same write where the folder takes no new file: the file is rewritten in place, under its
+// crash record (kept in a state folder of the benchmark's own). With argument 1 the value's length
+// changes each time, so that the half of the file after it moves.
+void BM_WriteKeyInPlace(benchmark::State& state)
+{
+    const bool moving = state.range(0) == 1;
+    const fs::path folder = bigFile().folder / "read-only";
+    const fs::path records = bigFile().folder / "state";
+    fs::create_directories(folder);
+    fs::copy_file(bigFile().path, folder / "test.ini", fs::copy_options::overwrite_existing);
+    fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
+    ::setenv("XDG_STATE_HOME", records.c_str(), 1);
+    TIniFile ini((folder / "test.ini").string());
+    int round = 0;
+    for (auto _ : state)
+        ini.WriteString("configuration 5000", "VGran", moving ? std::string(++round % 2 + 1, '1') : std::to_string(++round % 2));
+    fs::permissions(folder, fs::perms::owner_all);
+}
+
 // The peer: the file copied and flushed to the disk, as every write of ours is before its rename.
 void BM_CopyFile(benchmark::State& state)
 {
@@ -89,10 +109,14 @@ void BM_CopyFile(benchmark::State& state)
 BENCHMARK(BM_ReadSections);
 BENCHMARK(BM_InihParse);
 BENCHMARK(BM_WriteKey);
+BENCHMARK(BM_WriteKeyInPlace)->Arg(0)->Arg(1);
 BENCHMARK(BM_CopyFile);
 
 int main(int argc, char** argv)
 {
     return RunBenchmarksWithRatios(argc, argv,
-                                   {{"BM_ReadSections", "BM_InihParse", 1.5}, {"BM_WriteKey", "BM_CopyFile", 3.0}});
+                                   {{"BM_ReadSections", "BM_InihParse", 1.5},
+                                    {"BM_WriteKey", "BM_CopyFile", 3.0},
+                                    {"BM_WriteKeyInPlace/0", "BM_CopyFile", 3.0},
+                                    {"BM_WriteKeyInPlace/1", "BM_CopyFile", 3.0}});
 }

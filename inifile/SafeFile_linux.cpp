@@ -6,6 +6,9 @@
 #include <cstring>
 #include <string_view>
 #include <fcntl.h>
+#include <sched.h>
+#include <sys/mman.h>
+#include <sys/wait.h>
 #include <linux/magic.h>
 #include <sys/vfs.h>
 #include <sys/xattr.h>
@@ -56,9 +59,35 @@ bool flushData(int fd)
     return ::fdatasync(fd) == 0;
 }
 
-bool makePipe(int ends[2])
+int runInChild(int (*job)(void*), void* argument)
 {
-    return ::pipe2(ends, O_CLOEXEC) == 0;
+    // The child runs in our memory, on a stack of its own, with nothing copied (CLONE_VM), while
+    // this thread waits until it ends (CLONE_VFORK): it leaves its result where we read it.
+    struct Call {
+        int (*job)(void*);
+        void* argument;
+        int result;
+    } call{job, argument, -1};
+    constexpr std::size_t stackSize = 256 * 1024;
+    void* stack = ::mmap(nullptr, stackSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
+    if (stack == MAP_FAILED)
+        return noChild;
+    const auto run = [](void* pointer) {
+        Call& mine = *static_cast<Call*>(pointer);
+        mine.result = mine.job(mine.argument);
+        return 0;
+    };
+    const pid_t child = ::clone(run, static_cast<char*>(stack) + stackSize, CLONE_VM | CLONE_VFORK | SIGCHLD, &call);
+    const int error = errno;
+    ::munmap(stack, stackSize); // the child has ended: its stack is free
+    if (child < 0) {
+        errno = error;
+        return noChild;
+    }
+    while (::waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+        // ECHILD where the program ignores SIGCHLD or reaps its children: the result is here anyway
+    }
+    return call.result;
 }
 
 namespace {

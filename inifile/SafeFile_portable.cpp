@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <locale.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace Digbox {
@@ -76,20 +77,37 @@ bool flushData(int fd)
     return ::fsync(fd) == 0;
 }
 
-bool makePipe(int ends[2])
+int runInChild(int (*job)(void*), void* argument)
 {
-    if (::pipe(ends) != 0)
-        return false;
-    for (int i = 0; i < 2; ++i) {
-        if (::fcntl(ends[i], F_SETFD, FD_CLOEXEC) != 0) {
-            const int error = errno;
-            ::close(ends[0]);
-            ::close(ends[1]);
-            errno = error;
-            return false;
-        }
+    // A child of its own memory, which reports through a pipe: waitpid would fail in a program
+    // that ignores SIGCHLD or reaps every child itself.
+    int report[2];
+    if (::pipe(report) != 0)
+        return noChild;
+    for (const int end : report)
+        ::fcntl(end, F_SETFD, FD_CLOEXEC);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int result = job(argument);
+        (void)!::write(report[1], &result, sizeof result);
+        ::_exit(0);
     }
-    return true;
+    const int error = errno;
+    ::close(report[1]); // so that the child's death ends our read
+    if (child < 0) {
+        ::close(report[0]);
+        errno = error;
+        return noChild;
+    }
+    int result = -1;
+    ssize_t got = 0;
+    do {
+        got = ::read(report[0], &result, sizeof result);
+    } while (got < 0 && errno == EINTR);
+    ::close(report[0]);
+    while (::waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    return got == static_cast<ssize_t>(sizeof result) ? result : -1;
 }
 
 bool copyExtendedAttributes(int, int)

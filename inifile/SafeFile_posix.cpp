@@ -352,17 +352,59 @@ bool replace(const std::string& path, const std::string& target, int fd, const s
     fail(path, errno);
 }
 
-// Writes a rewrite's new bytes from its offset and brings them to the disk: true when done.
-// Safe in a child process after fork.
-bool applyRewrite(int fd, std::size_t offset, std::initializer_list<std::string_view> tail, std::size_t newSize)
+// Writes a rewrite's new bytes at its offset, gives the file its new size and brings it to the
+// disk: true when done. Safe in a child process after fork.
+bool applyRewrite(int fd, std::size_t offset, const record::Pieces& data, std::size_t newSize)
 {
     off_t at = static_cast<off_t>(offset);
-    for (const std::string_view piece : tail) {
+    for (const std::string_view piece : data) {
         if (!writeAt(fd, piece, at))
             return false;
         at += static_cast<off_t>(piece.size());
     }
     return ::ftruncate(fd, static_cast<off_t>(newSize)) == 0 && system::flushData(fd);
+}
+
+// The stretch of the new content that differs from the old bytes, [from, to): from the first byte
+// that changes to the end, or, where the size stays the same, to the last byte that changes.
+std::pair<std::size_t, std::size_t> changedSpan(std::string_view old, const Content& content)
+{
+    const record::Pieces pieces = {content.before, content.inserted, content.after};
+    std::size_t from = 0;
+    for (const std::string_view piece : pieces) {
+        const std::string_view against = old.substr(std::min(from, old.size()), piece.size());
+        const auto differ = std::mismatch(piece.begin(), piece.begin() + static_cast<std::ptrdiff_t>(against.size()),
+                                          against.begin());
+        from += static_cast<std::size_t>(differ.first - piece.begin());
+        if (differ.first != piece.end())
+            break;
+    }
+    std::size_t to = content.size();
+    if (old.size() == content.size()) {
+        for (auto piece = pieces.rbegin(); piece != pieces.rend() && to > from; ++piece) {
+            const std::string_view against = old.substr(to - piece->size(), piece->size());
+            const auto same = std::mismatch(piece->rbegin(), piece->rend(), against.rbegin());
+            to -= static_cast<std::size_t>(same.first - piece->rbegin());
+            if (same.first != piece->rend())
+                break;
+        }
+    }
+    return {from, std::max(from, to)};
+}
+
+// The content's bytes in [from, to), in pieces.
+record::Pieces slice(const Content& content, std::size_t from, std::size_t to)
+{
+    record::Pieces pieces = {content.before, content.inserted, content.after};
+    std::size_t start = 0;
+    for (std::string_view& piece : pieces) {
+        const std::size_t end = start + piece.size();
+        const std::size_t first = std::clamp(from, start, end) - start;
+        const std::size_t last = std::clamp(to, start, end) - start;
+        piece = piece.substr(first, last - first);
+        start = end;
+    }
+    return pieces;
 }
 
 // Finishes a rewrite in place that a writer left undone (killed, or cut short by a power cut), from
@@ -376,7 +418,7 @@ bool finishRewrite(int fd, const struct stat& file)
         return true;
     bool torn = false;
     const auto rewrite = record::read(folder.get(), file, torn);
-    if (rewrite && !applyRewrite(fd, rewrite->offset, {rewrite->tail}, rewrite->newSize))
+    if (rewrite && !applyRewrite(fd, rewrite->offset, {rewrite->data}, rewrite->newSize))
         return false;
     return (rewrite || torn) ? record::remove(folder.get(), record::name(file).c_str()) : true;
 }
@@ -387,8 +429,7 @@ bool finishRewrite(int fd, const struct stat& file)
 // and with it the lock: readers and writers wait for it even after our death, and other programs
 // see the file whole as long as the child lives. It blocks every signal it can, and leaves our
 // process group and session before it writes, so Ctrl+C, a closed terminal or a logout that ends
-// us leaves it to finish. It reports through a pipe: waitpid would fail in a program that ignores
-// SIGCHLD or reaps every child itself.
+// us leaves it to finish.
 void rewriteInPlace(const std::string& path, int fd, const struct stat& file, std::string_view old, const Content& content)
 {
     if (const char* refusal = system::inPlaceRefusal(fd))
@@ -400,56 +441,45 @@ void rewriteInPlace(const std::string& path, int fd, const struct stat& file, st
                                  "that makes that safe: " + why);
     if (content.size() > old.size() && !system::reserve(fd, content.size()) && errno != EOPNOTSUPP)
         fail(path, errno);
-    const std::size_t from = static_cast<std::size_t>(
-        std::mismatch(old.begin(), old.begin() + static_cast<std::ptrdiff_t>(std::min(old.size(), content.before.size())),
-                      content.before.begin())
-            .first -
-        old.begin());
-    const std::initializer_list<std::string_view> tail = {content.before.substr(from), content.inserted, content.after};
-    if (!record::write(records.get(), file, from, content.size(), tail))
+    const auto [from, to] = changedSpan(old, content);
+    const record::Pieces data = slice(content, from, to);
+    if (!record::write(records.get(), file, from, content.size(), data))
         fail(path, errno);
     const std::string recordName = record::name(file);
 
-    int report[2];
-    if (!system::makePipe(report))
-        fail(path, errno);
-    const Fd reading(report[0]);
-    Fd writing(report[1]);
+    struct Job {
+        int fd;
+        int records;
+        const char* recordName;
+        std::size_t from;
+        const record::Pieces* data;
+        std::size_t size;
+    } job{fd, records.get(), recordName.c_str(), from, &data, content.size()};
+    const auto rewrite = [](void* argument) {
+        const Job& mine = *static_cast<const Job*>(argument);
+        ::setsid();
+        if (applyRewrite(mine.fd, mine.from, *mine.data, mine.size) && record::remove(mine.records, mine.recordName))
+            return 0;
+        return errno != 0 ? errno : EIO;
+    };
     sigset_t all;
     sigset_t previous;
     ::sigfillset(&all);
     ::pthread_sigmask(SIG_SETMASK, &all, &previous); // inherited by the child from its first instant
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::setsid();
-        int error = 0;
-        if (!applyRewrite(fd, from, tail, content.size()) || !record::remove(records.get(), recordName.c_str()))
-            error = errno != 0 ? errno : EIO;
-        (void)!::write(report[1], &error, sizeof error);
-        ::_exit(0);
-    }
-    const int forkError = errno;
+    const int result = system::runInChild(rewrite, &job);
+    const int childError = errno;
     ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-    writing.reset(); // so that the child's death ends our read
-    if (child < 0) {
+    if (result == 0)
+        return;
+    if (result == system::noChild) {
         record::remove(records.get(), recordName.c_str()); // nothing was written
-        fail(path, forkError);
-    }
-    int error = 0;
-    ssize_t got = 0;
-    do {
-        got = ::read(reading.get(), &error, sizeof error);
-    } while (got < 0 && errno == EINTR);
-    while (::waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
-        // ECHILD where the program ignores SIGCHLD or reaps its children: the pipe has told us
+        fail(path, childError);
     }
     // The child died before it finished (the out-of-memory killer, say), or the system refused it
     // something: the rewrite is finished from its record here, and what still fails is reported
     // (the record stays for the next reader or writer).
-    if (got == static_cast<ssize_t>(sizeof error) && error == 0)
-        return;
-    if (!applyRewrite(fd, from, tail, content.size()) || !record::remove(records.get(), recordName.c_str()))
-        fail(path, got == static_cast<ssize_t>(sizeof error) && error != 0 ? error : errno);
+    if (!applyRewrite(fd, from, data, content.size()) || !record::remove(records.get(), recordName.c_str()))
+        fail(path, result > 0 ? result : errno);
 }
 
 // Creates the missing file whole; false when another writer created it meanwhile.

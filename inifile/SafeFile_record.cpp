@@ -19,8 +19,8 @@ namespace record {
 
 namespace {
 
-// magic, then the file's device and inode, the offset, the new size and the tail's size; then the
-// tail; then the checksum of everything before it.
+// magic, then the file's device and inode, the offset, the new size and the data's size; then the
+// data; then the checksum of everything before it.
 constexpr char magic[8] = {'D', 'G', 'B', 'X', 'R', 'W', '0', '1'};
 struct Header {
     char magic[8];
@@ -28,7 +28,7 @@ struct Header {
     std::uint64_t inode;
     std::uint64_t offset;
     std::uint64_t newSize;
-    std::uint64_t tailSize;
+    std::uint64_t dataSize;
 };
 
 // A checksum that tells a record that did not reach the disk whole, eight bytes at a step. Not a
@@ -37,16 +37,18 @@ class Checksum {
 public:
     void add(std::string_view bytes)
     {
-        while (m_filled == 0 && bytes.size() >= 8) {
-            std::memcpy(&m_word, bytes.data(), 8);
-            m_filled = 8;
-            mix();
-            bytes.remove_prefix(8);
-        }
-        for (const char c : bytes) {
-            m_word |= static_cast<std::uint64_t>(static_cast<unsigned char>(c)) << (8 * m_filled);
+        while (!bytes.empty()) {
+            if (m_filled == 0 && bytes.size() >= 8) {
+                std::memcpy(&m_word, bytes.data(), 8);
+                m_filled = 8;
+                mix();
+                bytes.remove_prefix(8);
+                continue;
+            }
+            m_word |= static_cast<std::uint64_t>(static_cast<unsigned char>(bytes.front())) << (8 * m_filled);
             if (++m_filled == 8)
                 mix();
+            bytes.remove_prefix(1);
         }
     }
     std::uint64_t value()
@@ -138,13 +140,13 @@ int openFolder(bool create, std::string& why)
 
 void Rewrite::applyTo(std::string& bytes) const
 {
-    bytes.resize(offset, '\0'); // the bytes before offset are the file's own, unchanged
-    bytes += tail;
+    if (bytes.size() < offset + data.size())
+        bytes.resize(offset + data.size(), '\0');
+    bytes.replace(offset, data.size(), data);
     bytes.resize(newSize, '\0');
 }
 
-bool write(int folder, const struct stat& file, std::size_t offset, std::size_t newSize,
-           std::initializer_list<std::string_view> tail)
+bool write(int folder, const struct stat& file, std::size_t offset, std::size_t newSize, const Pieces& data)
 {
     Header header {};
     std::memcpy(header.magic, magic, sizeof magic);
@@ -152,11 +154,11 @@ bool write(int folder, const struct stat& file, std::size_t offset, std::size_t 
     header.inode = static_cast<std::uint64_t>(file.st_ino);
     header.offset = offset;
     header.newSize = newSize;
-    for (const std::string_view piece : tail)
-        header.tailSize += piece.size();
+    for (const std::string_view piece : data)
+        header.dataSize += piece.size();
     Checksum checksum;
     checksum.add(bytesOf(header));
-    for (const std::string_view piece : tail)
+    for (const std::string_view piece : data)
         checksum.add(piece);
     const std::uint64_t sum = checksum.value();
 
@@ -165,7 +167,7 @@ bool write(int folder, const struct stat& file, std::size_t offset, std::size_t 
     if (fd < 0)
         return false;
     bool written = writeAll(fd, bytesOf(header));
-    for (const std::string_view piece : tail)
+    for (const std::string_view piece : data)
         written = written && writeAll(fd, piece);
     written = written && writeAll(fd, {reinterpret_cast<const char*>(&sum), sizeof sum}) && system::flushData(fd);
     const int error = errno;
@@ -207,19 +209,19 @@ std::optional<Rewrite> read(int folder, const struct stat& file, bool& torn)
     if (bytes.size() < sizeof header + sizeof sum)
         return std::nullopt;
     std::memcpy(&header, bytes.data(), sizeof header);
-    if (std::memcmp(header.magic, magic, sizeof magic) != 0 || header.tailSize != bytes.size() - sizeof header - sizeof sum)
+    if (std::memcmp(header.magic, magic, sizeof magic) != 0 || header.dataSize != bytes.size() - sizeof header - sizeof sum)
         return std::nullopt;
     std::memcpy(&sum, bytes.data() + bytes.size() - sizeof sum, sizeof sum);
     Checksum checksum;
     checksum.add(std::string_view(bytes).substr(0, bytes.size() - sizeof sum));
     if (checksum.value() != sum || header.device != static_cast<std::uint64_t>(file.st_dev) ||
-        header.inode != static_cast<std::uint64_t>(file.st_ino) || header.offset + header.tailSize != header.newSize)
+        header.inode != static_cast<std::uint64_t>(file.st_ino) || header.offset + header.dataSize > header.newSize)
         return std::nullopt;
     torn = false;
     Rewrite rewrite;
     rewrite.offset = header.offset;
     rewrite.newSize = header.newSize;
-    rewrite.tail = bytes.substr(sizeof header, header.tailSize);
+    rewrite.data = bytes.substr(sizeof header, header.dataSize);
     return rewrite;
 }
 

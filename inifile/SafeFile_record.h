@@ -9,8 +9,8 @@
 // dropped: the file was not touched yet). A reader that may not write the file applies it to what
 // it read instead.
 
+#include <array>
 #include <cstddef>
-#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,20 +27,23 @@ namespace record {
 /// -1 with why set when there is none.
 int openFolder(bool create, std::string& why);
 
-/// A rewrite of a file from offset on: the file becomes its bytes up to offset, then tail.
+/// The bytes of a rewrite, in pieces.
+using Pieces = std::array<std::string_view, 3>;
+
+/// A rewrite of a file: data written at offset, then the file cut or extended to newSize. What
+/// lies beyond the data and within the new size is the file's own, unchanged.
 struct Rewrite {
     std::size_t offset = 0;
     std::size_t newSize = 0;
-    std::string tail;
+    std::string data;
 
     /// The file's new bytes, made from what it held when the rewrite began or was cut short.
     void applyTo(std::string& bytes) const;
 };
 
 /// Makes the record of the rewrite of file durable in folder: written, flushed, and its name on
-/// the disk. The tail is given in pieces. False with errno set.
-bool write(int folder, const struct stat& file, std::size_t offset, std::size_t newSize,
-           std::initializer_list<std::string_view> tail);
+/// the disk. False with errno set.
+bool write(int folder, const struct stat& file, std::size_t offset, std::size_t newSize, const Pieces& data);
 
 /// The record of file in folder: nothing when there is none, or when what is there did not reach
 /// the disk whole or is another file's (torn is then true).

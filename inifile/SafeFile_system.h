@@ -35,8 +35,15 @@ bool reserve(int fd, std::size_t size);
 /// Brings the file's data to the disk. Safe in a child process after fork.
 bool flushData(int fd);
 
-/// A pipe whose two ends close when the program runs another one.
-bool makePipe(int ends[2]);
+/// What runInChild returns when no child could be made (errno set).
+inline constexpr int noChild = -2;
+
+/// Runs job(argument) in a child process and waits for it to end: what job returned (0 or an
+/// error number), -1 when the child ended before job returned (killed), or noChild. The child
+/// lives on should this process die meanwhile; it has this thread's signal mask, a copy of the
+/// open files, and the memory job reads as it was at the call. Whatever the program does with
+/// SIGCHLD (ignores it, or reaps every child itself), the result comes back.
+int runInChild(int (*job)(void*), void* argument);
 
 /// Gives to exactly the extended attributes (ACLs among them) of from, removing those it had of
 /// its own; true also where the system or the file system has none.
