@@ -7,8 +7,12 @@
 #include <Digbox/runtime/errors.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cwchar>
 #include <cstdint>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #ifndef NOMINMAX
 #define NOMINMAX
@@ -203,25 +207,109 @@ bool writeAll(HANDLE file, std::string_view bytes)
 }
 
 // The volume and file number of an open file: the same for every name of it, another for a file
-// that replaced it.
+// that replaced it. The 128-bit number where the system gives it (ReFS numbers files beyond 64
+// bits); the older 64-bit index elsewhere.
 struct Identity {
-    DWORD volume = 0;
-    DWORD high = 0;
-    DWORD low = 0;
+    std::uint64_t volume = 0;
+    unsigned char number[16] = {};
     bool operator==(const Identity& other) const
     {
-        return volume == other.volume && high == other.high && low == other.low;
+        return volume == other.volume && std::memcmp(number, other.number, sizeof number) == 0;
     }
 };
 
 bool identityOf(HANDLE file, Identity& identity)
 {
+    identity = {};
+    FILE_ID_INFO id {};
+    if (::GetFileInformationByHandleEx(file, FileIdInfo, &id, sizeof id)) {
+        identity.volume = id.VolumeSerialNumber;
+        static_assert(sizeof id.FileId.Identifier == sizeof identity.number);
+        std::memcpy(identity.number, id.FileId.Identifier, sizeof identity.number);
+        return true;
+    }
     BY_HANDLE_FILE_INFORMATION info {};
     if (!::GetFileInformationByHandle(file, &info))
         return false;
-    identity = {info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow};
+    identity.volume = info.dwVolumeSerialNumber;
+    std::memcpy(identity.number, &info.nFileIndexLow, sizeof info.nFileIndexLow);
+    std::memcpy(identity.number + 4, &info.nFileIndexHigh, sizeof info.nFileIndexHigh);
     return true;
 }
+
+using Clock = std::chrono::steady_clock;
+
+DWORD millisecondsUntil(Clock::time_point deadline)
+{
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    return left > 0 ? static_cast<DWORD>(left) : 0;
+}
+
+std::string lockTimeout()
+{
+    return "another program kept the file locked for more than " +
+           std::to_string(std::chrono::duration_cast<std::chrono::seconds>(LockWait).count()) + " seconds";
+}
+
+// The writers of one file, in every process of this session, wait for each other on a named
+// mutex: unlike a lock on the file, it outlives every replacement of the file, so that no writer
+// ever looks at the file while another one is swapping it; and it is released should its holder
+// die. Its name is a hash of the file's full path, as the file system compares names (case
+// aside).
+class WritersLock {
+public:
+    explicit WritersLock(const std::wstring& target)
+    {
+        std::wstring folded = target;
+        ::CharLowerBuffW(folded.data(), static_cast<DWORD>(folded.size()));
+        std::uint64_t hash = 14695981039346656037ull; // FNV-1a
+        for (const wchar_t c : folded) {
+            hash ^= static_cast<std::uint16_t>(c);
+            hash *= 1099511628211ull;
+        }
+        wchar_t name[64];
+        std::swprintf(name, 64, L"Local\\digbox-%016llx", static_cast<unsigned long long>(hash));
+        m_mutex.reset(::CreateMutexW(nullptr, FALSE, name));
+    }
+    ~WritersLock()
+    {
+        if (m_held)
+            ::ReleaseMutex(m_mutex.get());
+    }
+    WritersLock(const WritersLock&) = delete;
+    WritersLock& operator=(const WritersLock&) = delete;
+
+    // Waits for the lock until the deadline: 0, WAIT_TIMEOUT, or the system's error.
+    DWORD acquire(Clock::time_point deadline)
+    {
+        if (!m_mutex)
+            return ::GetLastError();
+        const DWORD result = ::WaitForSingleObject(m_mutex.get(), millisecondsUntil(deadline));
+        if (result == WAIT_OBJECT_0 || result == WAIT_ABANDONED) { // abandoned: its holder died
+            m_held = true;
+            return 0;
+        }
+        return result == WAIT_TIMEOUT ? WAIT_TIMEOUT : ::GetLastError();
+    }
+
+private:
+    class MutexHandle {
+    public:
+        void reset(HANDLE handle) { m_handle = handle; }
+        HANDLE get() const { return m_handle; }
+        explicit operator bool() const { return m_handle != nullptr; }
+        ~MutexHandle()
+        {
+            if (m_handle != nullptr)
+                ::CloseHandle(m_handle);
+        }
+
+    private:
+        HANDLE m_handle = nullptr;
+    };
+    MutexHandle m_mutex;
+    bool m_held = false;
+};
 
 // Removes what a writer that died left of its temporary files. Called with the file locked.
 void removeLeftovers(const std::string& target)
@@ -238,33 +326,85 @@ void removeLeftovers(const std::string& target)
     ::FindClose(search);
 }
 
-// The new content in a temporary file beside the target, shared with no one while it is written,
-// and on the disk (FlushFileBuffers) before it takes the target's place.
+// The name the old file has for a moment during a replace where the system cannot swap the two at
+// once. Not a temporary name: the removal of a dead writer's leftovers never takes it.
+std::string backupName(const std::string& target)
+{
+    return folderOf(target) + "\\" + TemporaryPrefix(nameOf(target)) + "replaced";
+}
+
+// A security descriptor whose access list, protected from the folder's, lets this user alone in:
+// a new file is made with it, so that no one else can open it while it is written.
+class PrivateDescriptor {
+public:
+    PrivateDescriptor()
+    {
+        HANDLE token = nullptr;
+        if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token))
+            return;
+        DWORD size = 0;
+        ::GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+        m_user.resize(size);
+        const bool known = size != 0 && ::GetTokenInformation(token, TokenUser, m_user.data(), size, &size);
+        ::CloseHandle(token);
+        if (!known)
+            return;
+        PSID sid = reinterpret_cast<TOKEN_USER*>(m_user.data())->User.Sid;
+        m_acl.resize(sizeof(ACL) + sizeof(ACCESS_ALLOWED_ACE) + ::GetLengthSid(sid));
+        PACL acl = reinterpret_cast<PACL>(m_acl.data());
+        if (!::InitializeAcl(acl, static_cast<DWORD>(m_acl.size()), ACL_REVISION) ||
+            !::AddAccessAllowedAce(acl, ACL_REVISION, GENERIC_ALL, sid) ||
+            !::InitializeSecurityDescriptor(&m_descriptor, SECURITY_DESCRIPTOR_REVISION) ||
+            !::SetSecurityDescriptorDacl(&m_descriptor, TRUE, acl, FALSE) ||
+            !::SetSecurityDescriptorControl(&m_descriptor, SE_DACL_PROTECTED, SE_DACL_PROTECTED))
+            return;
+        m_attributes.nLength = sizeof m_attributes;
+        m_attributes.lpSecurityDescriptor = &m_descriptor;
+        m_ready = true;
+    }
+
+    // What CreateFileW takes; nothing (the folder's inherited list) where the user is unknown.
+    SECURITY_ATTRIBUTES* attributes() { return m_ready ? &m_attributes : nullptr; }
+
+private:
+    std::vector<char> m_user;
+    std::vector<char> m_acl;
+    SECURITY_DESCRIPTOR m_descriptor {};
+    SECURITY_ATTRIBUTES m_attributes {};
+    bool m_ready = false;
+};
+
+// The new content in a temporary file beside the target: made private to this user, shared with
+// no one while it is written, on the disk (FlushFileBuffers), and given the old file's access
+// list, attributes and creation time before it takes the target's place by one rename, which
+// never leaves the name missing.
 class NewFile {
 public:
     NewFile(const std::string& path, const std::string& target, const Content& content)
     {
+        PrivateDescriptor descriptor;
         DWORD error = 0;
         for (int attempt = 0; attempt < 16; ++attempt) {
             m_name = TemporaryName(target);
             m_wide = widen(m_name);
-            m_file.reset(::CreateFileW(m_wide.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                       FILE_ATTRIBUTE_NORMAL, nullptr));
+            m_file.reset(::CreateFileW(m_wide.c_str(), GENERIC_WRITE | DELETE | WRITE_DAC | READ_CONTROL, 0,
+                                       descriptor.attributes(), CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
             error = ::GetLastError();
             if (m_file || error != ERROR_FILE_EXISTS)
                 break;
         }
         if (!m_file) {
             m_name.clear();
-            fail(path, error);
+            m_error = error;
+            return;
         }
         if (!writeAll(m_file.get(), content.before) || !writeAll(m_file.get(), content.inserted) ||
             !writeAll(m_file.get(), content.after) || !::FlushFileBuffers(m_file.get()))
             fail(path, ::GetLastError());
-        m_file.reset(); // ReplaceFileW and MoveFileExW open it themselves
     }
     ~NewFile()
     {
+        m_file.reset();
         if (!m_name.empty()) {
             const DWORD saved = ::GetLastError();
             ::DeleteFileW(m_wide.c_str());
@@ -274,33 +414,91 @@ public:
     NewFile(const NewFile&) = delete;
     NewFile& operator=(const NewFile&) = delete;
 
-    // Puts the file in the place of the target (open as old), which keeps its attributes, access
-    // list, creation time and short name. ReplaceFileW carries them over on Windows; the access
-    // list and the attributes are also set here, for the systems that emulate it (Wine) and move
-    // the new file in as it is.
-    bool replace(const std::string& target, HANDLE old, DWORD attributes)
+    // Why no temporary file could be made (ERROR_ACCESS_DENIED: a folder that takes no new file),
+    // or 0.
+    DWORD error() const { return m_error; }
+
+    // Puts the file in the place of the target (open as old), with the old file's access list,
+    // attributes and creation time; false with the system's error.
+    bool replace(const std::string& target, HANDLE old)
     {
         copyAccessList(old);
-        if (!::ReplaceFileW(widen(target).c_str(), m_wide.c_str(), nullptr, REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,
-                            nullptr))
-            return false;
-        m_name.clear();
-        ::SetFileAttributesW(widen(target).c_str(), attributes);
-        return true;
+        FILE_BASIC_INFO basic {};
+        if (::GetFileInformationByHandleEx(old, FileBasicInfo, &basic, sizeof basic)) {
+            basic.LastAccessTime.QuadPart = 0; // 0: left as they are
+            basic.LastWriteTime.QuadPart = 0;
+            basic.ChangeTime.QuadPart = 0;
+            ::SetFileInformationByHandle(m_file.get(), FileBasicInfo, &basic, sizeof basic);
+        }
+        return rename(target, true);
     }
 
-    // Puts the file where none is; false with ERROR_ALREADY_EXISTS when another writer was first.
-    bool create(const std::string& target)
-    {
-        if (!::MoveFileExW(m_wide.c_str(), widen(target).c_str(), MOVEFILE_WRITE_THROUGH))
-            return false;
-        m_name.clear();
-        return true;
-    }
+    // Puts the file where none is; false with ERROR_ALREADY_EXISTS or ERROR_FILE_EXISTS when
+    // another writer was first.
+    bool create(const std::string& target) { return rename(target, false); }
 
 private:
+    // Renames the file to the target: where Windows offers it (Windows 10 1709 on, NTFS), through
+    // the open file with POSIX semantics, which replaces the target at once even while others
+    // have it open. Elsewhere (Wine among them) a missing target is made with MoveFileExW,
+    // write-through, and an existing one replaced with ReplaceFileW, which moves the old file to
+    // the backup name first: for a moment the name is missing, and a writer killed then leaves the
+    // old file under the backup name, which the next reader or writer puts back (see
+    // restoreCutReplace). Where ReplaceFileW moved the old file away but not the new one in
+    // (ERROR_UNABLE_TO_MOVE_REPLACEMENT_2), the new one is moved in here, or else the old one back.
+    bool rename(const std::string& target, bool replaceExisting)
+    {
+        // Windows 10's values, which the headers offer only to programs that require Windows 10.
+        constexpr auto renameInfoEx = static_cast<FILE_INFO_BY_HANDLE_CLASS>(22); // FileRenameInfoEx
+        constexpr DWORD replaceIfExists = 0x1;                                    // FILE_RENAME_FLAG_REPLACE_IF_EXISTS
+        constexpr DWORD posixSemantics = 0x2;                                     // FILE_RENAME_FLAG_POSIX_SEMANTICS
+        const std::wstring to = widen(target);
+        const std::size_t nameBytes = to.size() * sizeof(wchar_t);
+        std::vector<char> buffer(sizeof(FILE_RENAME_INFO) + nameBytes);
+        auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+        const DWORD flags = (replaceExisting ? replaceIfExists : 0) | posixSemantics;
+        std::memcpy(buffer.data(), &flags, sizeof flags); // the first member: Flags, over ReplaceIfExists
+        info->RootDirectory = nullptr;
+        info->FileNameLength = static_cast<DWORD>(nameBytes);
+        std::memcpy(info->FileName, to.c_str(), nameBytes + sizeof(wchar_t));
+        if (::SetFileInformationByHandle(m_file.get(), renameInfoEx, info, static_cast<DWORD>(buffer.size()))) {
+            m_file.reset();
+            m_name.clear();
+            return true;
+        }
+        const DWORD error = ::GetLastError();
+        if (error != ERROR_INVALID_PARAMETER && error != ERROR_NOT_SUPPORTED && error != ERROR_INVALID_FUNCTION &&
+            error != ERROR_CALL_NOT_IMPLEMENTED)
+            return false;
+        m_file.reset(); // the calls below open it themselves
+        if (!replaceExisting) {
+            if (!::MoveFileExW(m_wide.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH))
+                return false;
+            m_name.clear();
+            return true;
+        }
+        const std::wstring backup = widen(backupName(target));
+        if (::ReplaceFileW(to.c_str(), m_wide.c_str(), backup.c_str(), REPLACEFILE_IGNORE_MERGE_ERRORS, nullptr,
+                           nullptr)) {
+            m_name.clear();
+            ::DeleteFileW(backup.c_str());
+            return true;
+        }
+        if (::GetLastError() != ERROR_UNABLE_TO_MOVE_REPLACEMENT_2)
+            return false;
+        const DWORD moveError = ::MoveFileExW(m_wide.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH) ? 0 : ::GetLastError();
+        if (moveError == 0) {
+            m_name.clear();
+            ::DeleteFileW(backup.c_str());
+            return true;
+        }
+        ::MoveFileExW(backup.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH);
+        ::SetLastError(moveError);
+        return false;
+    }
+
     // The old file's access list, inherited or protected as it was, on the new file; where this
-    // user may not read or set it, the new file keeps what ReplaceFileW gives it.
+    // user may not read or set it, the new file keeps its private one.
     void copyAccessList(HANDLE old) const
     {
         PACL acl = nullptr;
@@ -314,23 +512,56 @@ private:
         const SECURITY_INFORMATION what = DACL_SECURITY_INFORMATION | ((control & SE_DACL_PROTECTED)
                                                                            ? PROTECTED_DACL_SECURITY_INFORMATION
                                                                            : UNPROTECTED_DACL_SECURITY_INFORMATION);
-        std::wstring name = m_wide;
-        ::SetNamedSecurityInfoW(name.data(), SE_FILE_OBJECT, what, nullptr, nullptr, acl, nullptr);
+        ::SetSecurityInfo(m_file.get(), SE_FILE_OBJECT, what, nullptr, nullptr, acl, nullptr);
         ::LocalFree(descriptor);
     }
 
     std::string m_name;
     std::wstring m_wide;
     Handle m_file;
+    DWORD m_error = 0;
 };
+
+// Puts back the file that a writer killed in the middle of a replace (see NewFile::rename) left
+// under its backup name, and removes a backup that a finished replace left. Called with the
+// writers' lock held. True when the file is there again.
+bool restoreCutReplace(const std::string& target, const std::wstring& wide)
+{
+    const std::wstring backup = widen(backupName(target));
+    if (::GetFileAttributesW(backup.c_str()) == INVALID_FILE_ATTRIBUTES)
+        return false;
+    if (::GetFileAttributesW(wide.c_str()) != INVALID_FILE_ATTRIBUTES) {
+        ::DeleteFileW(backup.c_str());
+        return false;
+    }
+    return ::MoveFileExW(backup.c_str(), wide.c_str(), MOVEFILE_WRITE_THROUGH) != 0;
+}
 
 } // namespace
 
 ReadResult Read(const std::string& path, std::string& bytes)
 {
     bytes.clear();
-    const Handle file(::CreateFileW(widen(path).c_str(), GENERIC_READ, shareAll, nullptr, OPEN_EXISTING,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr));
+    std::wstring wide;
+    try {
+        wide = widen(path);
+    } catch (const EIniFileException&) {
+        return ReadResult::Failed; // a name that is not UTF-8 names no file
+    }
+    Handle file(::CreateFileW(wide.c_str(), GENERIC_READ, shareAll, nullptr, OPEN_EXISTING,
+                              FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file && isMissing(::GetLastError())) {
+        // Missing, or in the middle of a replace that the system does not make at once, or left so
+        // by a writer killed there: once the writers let go (LockWait at most), the file is put
+        // back and looked for again.
+        const std::string target = resolveLinks(path);
+        const std::wstring targetWide = widen(target);
+        WritersLock writers(targetWide);
+        if (writers.acquire(Clock::now() + LockWait) == 0)
+            restoreCutReplace(target, targetWide);
+        file.reset(::CreateFileW(wide.c_str(), GENERIC_READ, shareAll, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                                 nullptr));
+    }
     if (!file)
         return isMissing(::GetLastError()) ? ReadResult::Missing : ReadResult::Failed;
     if (::GetFileType(file.get()) != FILE_TYPE_DISK)
@@ -340,9 +571,16 @@ ReadResult Read(const std::string& path, std::string& bytes)
 
 Updated Update(const std::string& path, const Plan& plan)
 {
+    const auto deadline = Clock::now() + LockWait;
     // A symbolic link is written through to its file, which is the one replaced.
     const std::string target = resolveLinks(path);
     const std::wstring wide = widen(target);
+    WritersLock writers(wide);
+    if (const DWORD error = writers.acquire(deadline); error == WAIT_TIMEOUT)
+        ThrowIniWriteError(path, lockTimeout());
+    else if (error != 0)
+        fail(path, error);
+    restoreCutReplace(target, wide);
     ReadBuffer buffer;
     std::string& bytes = buffer.bytes();
     for (int attempt = 0; attempt < 1000; ++attempt) {
@@ -360,11 +598,13 @@ Updated Update(const std::string& path, const Plan& plan)
             if (!(folder & FILE_ATTRIBUTE_DIRECTORY))
                 fail(path, ERROR_DIRECTORY);
             NewFile file(path, target, *content);
+            if (file.error() != 0)
+                fail(path, file.error());
             if (file.create(target))
                 return {};
             const DWORD moveError = ::GetLastError();
             if (moveError == ERROR_ALREADY_EXISTS || moveError == ERROR_FILE_EXISTS)
-                continue; // another writer created it first: plan again on what it wrote
+                continue; // another program created it first: plan again on what it wrote
             fail(path, moveError);
         }
         if (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE))
@@ -386,16 +626,21 @@ Updated Update(const std::string& path, const Plan& plan)
         }
         if (::GetFileType(file.get()) != FILE_TYPE_DISK)
             ThrowIniWriteError(path, "not a regular file");
-        // Every writer locks the file's last possible byte: a lock far beyond the end is allowed,
-        // and, unlike one on the content, blocks no reader. A shared one for a writer that may only
-        // read.
+        // Every writer also locks the file's last possible byte, as writers of this library always
+        // have: a lock far beyond the end is allowed, and, unlike one on the content, blocks no
+        // reader. A shared one for a writer that may only read.
         OVERLAPPED lockAt {};
         lockAt.Offset = 0xFFFFFFFE;
         lockAt.OffsetHigh = 0x7FFFFFFF;
-        const DWORD how = refusal == 0 ? LOCKFILE_EXCLUSIVE_LOCK : 0;
-        if (!::LockFileEx(file.get(), how, 0, 1, 0, &lockAt))
-            fail(path, ::GetLastError());
-        // Another writer may have replaced the file while we waited for the lock.
+        const DWORD how = (refusal == 0 ? LOCKFILE_EXCLUSIVE_LOCK : 0) | LOCKFILE_FAIL_IMMEDIATELY;
+        for (DWORD pause = 1; !::LockFileEx(file.get(), how, 0, 1, 0, &lockAt); pause = std::min<DWORD>(pause * 2, 20)) {
+            if (::GetLastError() != ERROR_LOCK_VIOLATION)
+                fail(path, ::GetLastError());
+            if (Clock::now() >= deadline)
+                ThrowIniWriteError(path, lockTimeout());
+            ::Sleep(pause);
+        }
+        // Another program may have replaced the file meanwhile.
         Identity locked;
         Identity current;
         if (!identityOf(file.get(), locked))
@@ -419,7 +664,9 @@ Updated Update(const std::string& path, const Plan& plan)
             fail(path, refusal);
         removeLeftovers(target);
         NewFile replacement(path, target, *content);
-        if (!replacement.replace(target, file.get(), ::GetFileAttributesW(wide.c_str())))
+        if (replacement.error() != 0)
+            fail(path, replacement.error());
+        if (!replacement.replace(target, file.get()))
             fail(path, ::GetLastError());
         return {};
     }

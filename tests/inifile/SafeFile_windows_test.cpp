@@ -8,6 +8,7 @@
 #include "fixture.h"
 
 #include <iostream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -152,6 +153,48 @@ TEST_F(WindowsFile, AReaderHoldingTheFileOpenNeitherStopsAWriteNorSeesItHalfDone
     ::CloseHandle(reader);
     EXPECT_EQ(seen, old); // the file it opened, whole
     EXPECT_EQ(TIniFile(file).ReadString("S", "k", ""), "2");
+}
+
+// Where the system cannot swap two files at once (Wine, FAT, Windows before 10), the name is missing
+// for a moment during each replace: a reader must not take that for a missing file, and a writer
+// killed then must not leave the file missing.
+TEST_F(WindowsFile, AReplaceThatIsNotAtomicNeitherHidesTheFileNorLosesIt)
+{
+    const std::string file = path("t.ini");
+    put(file, "[S]\r\nk=1\r\n");
+    const HANDLE writer = startWriter(file, "a", 100000);
+    ASSERT_NE(writer, nullptr);
+    int defaults = 0;
+    for (int i = 0; i < 2000; ++i)
+        defaults += TIniFile(file).ReadString("S", "k", "default") == "1" ? 0 : 1;
+    ::TerminateProcess(writer, 9);
+    ::WaitForSingleObject(writer, INFINITE);
+    ::CloseHandle(writer);
+    EXPECT_EQ(defaults, 0) << defaults << " of 2000 reads found no file";
+
+    std::mt19937 random(2024);
+    int lost = 0;
+    constexpr int kills = 30;
+    for (int i = 0; i < kills; ++i) {
+        const HANDLE killed = startWriter(file, "b" + std::to_string(i) + "_", 100000);
+        ASSERT_NE(killed, nullptr);
+        ::Sleep(std::uniform_int_distribution<DWORD>(50, 400)(random));
+        ::TerminateProcess(killed, 9);
+        ::WaitForSingleObject(killed, INFINITE);
+        ::CloseHandle(killed);
+        lost += TIniFile(file).ReadString("S", "k", "lost") == "1" ? 0 : 1;
+    }
+    EXPECT_EQ(lost, 0) << "of " << kills << " writers killed, " << lost << " left no file";
+    TIniFile(file).WriteString("S", "k", "2"); // and the next write goes on from what is there
+    EXPECT_EQ(TIniFile(file).ReadString("S", "k", ""), "2");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()), 1);
+}
+
+TEST_F(WindowsFile, AReadIsNeverRefusedForItsName)
+{
+    // Bytes that are not UTF-8 name no file: the read gives the default, as for any missing file.
+    EXPECT_EQ(TIniFile(folder.string() + "\\\xff\xfe.ini").ReadString("S", "k", "default"), "default");
+    EXPECT_TRUE(TIniFile(folder.string() + "\\\xff.ini").ReadSections().empty());
 }
 
 // A name in UTF-8 is the same name in UTF-16 to Windows, and a path past the old limit of 260
