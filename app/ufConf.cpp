@@ -126,6 +126,10 @@ void TfConf::LoadREM()
     MemoREM->setPlainText(remarkForMemo(TINIFile_2(ConfFileName()).ReadString(name, "REM", "")));
 }
 
+#if defined(Q_OS_WIN) && QT_VERSION < QT_VERSION_CHECK(6, 6, 0)
+extern Q_CORE_EXPORT int qt_ntfs_permission_lookup; // Qt's own switch, documented with QFileInfo
+#endif
+
 namespace {
 
 std::string& confFolder()
@@ -135,9 +139,20 @@ std::string& confFolder()
 }
 
 // Whether this user may write the file or folder: by its write bits too, as the INI layer judges
-// it, so that a read-only place is one for the superuser as well.
+// it, so that a read-only place is one for the superuser as well. On Windows Qt reads the NTFS
+// access list only when asked to, and without it every folder looks writable, Program Files too.
 bool mayWrite(const QFileInfo& info)
 {
+#ifdef Q_OS_WIN
+#if QT_VERSION >= QT_VERSION_CHECK(6, 6, 0)
+    const QNtfsPermissionCheckGuard accessLists;
+#else
+    struct AccessLists {
+        AccessLists() { ++qt_ntfs_permission_lookup; }
+        ~AccessLists() { --qt_ntfs_permission_lookup; }
+    } const accessLists;
+#endif
+#endif
     constexpr QFile::Permissions writeBits = QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther;
     return info.isWritable() && (info.permissions() & writeBits);
 }
