@@ -420,7 +420,7 @@ bool finishRewrite(int fd, const struct stat& file)
     const auto rewrite = record::read(folder.get(), file, torn);
     if (rewrite && !applyRewrite(fd, rewrite->offset, {rewrite->data}, rewrite->newSize))
         return false;
-    return (rewrite || torn) ? record::remove(folder.get(), record::name(file).c_str()) : true;
+    return (rewrite || torn) ? record::remove(folder.get(), record::name(record::identityOf(file)).c_str()) : true;
 }
 
 // Rewrites the file where it stands. A crash record of the new bytes is made durable first, so
@@ -445,7 +445,7 @@ void rewriteInPlace(const std::string& path, int fd, const struct stat& file, st
     const record::Pieces data = slice(content, from, to);
     if (!record::write(records.get(), file, from, content.size(), data))
         fail(path, errno);
-    const std::string recordName = record::name(file);
+    const std::string recordName = record::name(record::identityOf(file));
 
     struct Job {
         int fd;

@@ -7,14 +7,18 @@
 // next reads or writes the file under its lock finds a record left by a writer that died, or by a
 // power cut, and finishes the rewrite from it (a record that did not reach the disk whole is
 // dropped: the file was not touched yet). A reader that may not write the file applies it to what
-// it read instead.
+// it read instead. The format is the same everywhere; each system keeps records its own way
+// (POSIX below, Windows in SafeFile_windows.cpp).
 
 #include <array>
 #include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#ifndef _WIN32
 #include <sys/stat.h>
+#endif
 
 namespace Digbox {
 
@@ -22,10 +26,8 @@ namespace safefile {
 
 namespace record {
 
-/// This user's folder of records, open: $XDG_STATE_HOME/digbox, or ~/.local/state/digbox when
-/// XDG_STATE_HOME is unset or not absolute. Made (0700) when create is true and it is missing.
-/// -1 with why set when there is none.
-int openFolder(bool create, std::string& why);
+/// What tells a file from every other on the machine: its device (or volume) and its number there.
+using Identity = std::array<unsigned char, 24>;
 
 /// The bytes of a rewrite, in pieces.
 using Pieces = std::array<std::string_view, 3>;
@@ -41,6 +43,26 @@ struct Rewrite {
     void applyTo(std::string& bytes) const;
 };
 
+/// The name of the record of a file in the folder of records.
+std::string name(const Identity& file);
+
+/// The record's bytes.
+std::string encode(const Identity& file, std::size_t offset, std::size_t newSize, const Pieces& data);
+
+/// The rewrite that a record's bytes hold for file; nothing where they did not reach the disk
+/// whole or are another file's.
+std::optional<Rewrite> decode(std::string_view bytes, const Identity& file);
+
+#ifndef _WIN32
+
+/// The identity of a file.
+Identity identityOf(const struct stat& file);
+
+/// This user's folder of records, open: $XDG_STATE_HOME/digbox, or ~/.local/state/digbox when
+/// XDG_STATE_HOME is unset or not absolute. Made (0700) when create is true and it is missing.
+/// -1 with why set when there is none.
+int openFolder(bool create, std::string& why);
+
 /// Makes the record of the rewrite of file durable in folder: written, flushed, and its name on
 /// the disk. False with errno set.
 bool write(int folder, const struct stat& file, std::size_t offset, std::size_t newSize, const Pieces& data);
@@ -49,15 +71,14 @@ bool write(int folder, const struct stat& file, std::size_t offset, std::size_t 
 /// the disk whole or is another file's (torn is then true).
 std::optional<Rewrite> read(int folder, const struct stat& file, bool& torn);
 
-/// The name of the record of file in the folder.
-std::string name(const struct stat& file);
-
 /// Removes the record called name from folder, for good (the folder is flushed). False with errno
 /// set. Safe in a child process after fork.
 bool remove(int folder, const char* name);
 
 /// Whether folder holds a record of file.
 bool exists(int folder, const struct stat& file);
+
+#endif
 
 } // namespace record
 
