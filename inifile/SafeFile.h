@@ -129,16 +129,31 @@ struct Updated {
 /// are put back; and no file system is known for network or copy-on-write, so a rewrite in place
 /// is refused on none.
 ///
-/// On Windows the new content goes into a temporary file beside the old one, shared with no one
-/// while it is written and brought to the disk (FlushFileBuffers), and ReplaceFileW swaps it in,
-/// keeping the old file's attributes, access list and creation time (a missing file is moved into
-/// place with MoveFileExW, write-through, which fails rather than overwrite a file another writer
-/// created meanwhile). Writers are serialised by LockFileEx on the file, readers open it so that
-/// a replacement never waits for them, and paths go to every call as UTF-16, long ones included.
-/// What does not hold there: a file whose folder takes no new file cannot be written at all (there
-/// is no rewrite in place); a hard-linked file is parted from its other names; a folder cannot be
-/// flushed, so a power cut right after the swap can bring back the old file (whole); a symbolic
-/// link is followed only to a file that exists. The reasons are the system's own English texts.
+/// On Windows the new content goes into a temporary file beside the old one, made private to this
+/// user (its access list lets no one else in), shared with no one while it is written and brought
+/// to the disk (FlushFileBuffers), then given the old file's access list (inherited or protected
+/// as it was), attributes and creation time, and renamed over the old one: through the open file
+/// with POSIX semantics where Windows offers that (Windows 10 1709 and later, on NTFS), which
+/// swaps the two at once even while others have the old one open; elsewhere (older Windows, FAT,
+/// Wine) with ReplaceFileW, which for a moment leaves the name missing and the old file under a
+/// backup name beside it. Readers that find the name missing wait for the writers (LockWait at
+/// most) and look again, and a writer killed in that moment leaves the old file under the backup
+/// name, which the next reader or writer puts back; where ReplaceFileW moved the old file away but
+/// not the new one in, the new one is moved in, or else the old one back. A missing file is moved
+/// into place with MoveFileExW, write-through, which fails rather than overwrite a file another
+/// writer created meanwhile. Writers of one file are serialised by a named mutex of the session,
+/// which outlives each replace (and by LockFileEx on the file's last possible byte, as before);
+/// readers open the file so that a replacement never waits for them. A file whose folder takes no
+/// new file, or that has other names (hard links), is rewritten in place under a crash record in
+/// %LOCALAPPDATA%\digbox, as above, while it holds a lock on the file's content that readers wait
+/// for; there is no child process to finish it, so a kill leaves it to the next reader (who reads
+/// it through the record) or writer (who finishes it). Paths go to every call as UTF-16, long
+/// ones included; files are told apart by their 128-bit number where the file system has one
+/// (ReFS). What does not hold there: a folder cannot be flushed, so a power cut right after the
+/// swap can bring back the old file (whole); a symbolic link is followed only to a file that
+/// exists; and writers in other sessions (another user logged on at once, a service) are
+/// serialised only by the lock on the file, which does not outlive a replace. The reasons are the
+/// system's own English texts.
 ///
 /// Refused, with the file untouched, by EIniFileException "Unable to write to <path>: <reason>":
 /// a file this user may not write, or without any write permission bit (read-only, as on Windows;

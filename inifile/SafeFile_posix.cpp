@@ -365,48 +365,6 @@ bool applyRewrite(int fd, std::size_t offset, const record::Pieces& data, std::s
     return ::ftruncate(fd, static_cast<off_t>(newSize)) == 0 && system::flushData(fd);
 }
 
-// The stretch of the new content that differs from the old bytes, [from, to): from the first byte
-// that changes to the end, or, where the size stays the same, to the last byte that changes.
-std::pair<std::size_t, std::size_t> changedSpan(std::string_view old, const Content& content)
-{
-    const record::Pieces pieces = {content.before, content.inserted, content.after};
-    std::size_t from = 0;
-    for (const std::string_view piece : pieces) {
-        const std::string_view against = old.substr(std::min(from, old.size()), piece.size());
-        const auto differ = std::mismatch(piece.begin(), piece.begin() + static_cast<std::ptrdiff_t>(against.size()),
-                                          against.begin());
-        from += static_cast<std::size_t>(differ.first - piece.begin());
-        if (differ.first != piece.end())
-            break;
-    }
-    std::size_t to = content.size();
-    if (old.size() == content.size()) {
-        for (auto piece = pieces.rbegin(); piece != pieces.rend() && to > from; ++piece) {
-            const std::string_view against = old.substr(to - piece->size(), piece->size());
-            const auto same = std::mismatch(piece->rbegin(), piece->rend(), against.rbegin());
-            to -= static_cast<std::size_t>(same.first - piece->rbegin());
-            if (same.first != piece->rend())
-                break;
-        }
-    }
-    return {from, std::max(from, to)};
-}
-
-// The content's bytes in [from, to), in pieces.
-record::Pieces slice(const Content& content, std::size_t from, std::size_t to)
-{
-    record::Pieces pieces = {content.before, content.inserted, content.after};
-    std::size_t start = 0;
-    for (std::string_view& piece : pieces) {
-        const std::size_t end = start + piece.size();
-        const std::size_t first = std::clamp(from, start, end) - start;
-        const std::size_t last = std::clamp(to, start, end) - start;
-        piece = piece.substr(first, last - first);
-        start = end;
-    }
-    return pieces;
-}
-
 // Finishes a rewrite in place that a writer left undone (killed, or cut short by a power cut), from
 // its record, or drops a record that did not reach the disk whole. Called with the file locked
 // for writing. False, with errno set, when a record is there and could not be finished.
@@ -441,8 +399,8 @@ void rewriteInPlace(const std::string& path, int fd, const struct stat& file, st
                                  "that makes that safe: " + why);
     if (content.size() > old.size() && !system::reserve(fd, content.size()) && errno != EOPNOTSUPP)
         fail(path, errno);
-    const auto [from, to] = changedSpan(old, content);
-    const record::Pieces data = slice(content, from, to);
+    std::size_t from = 0;
+    const record::Pieces data = record::changes(old, content, from);
     if (!record::write(records.get(), file, from, content.size(), data))
         fail(path, errno);
     const std::string recordName = record::name(record::identityOf(file));

@@ -2,6 +2,9 @@
 // The crash record's format, the same on every system.
 #include "inifile/SafeFile_record.h"
 
+#include <utility>
+
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -73,7 +76,50 @@ std::string_view bytesOf(const Header& header)
     return {reinterpret_cast<const char*>(&header), sizeof header};
 }
 
+// The stretch of the new content that differs from the old bytes, [from, to): from the first byte
+// that changes to the end, or, where the size stays the same, to the last byte that changes.
+std::pair<std::size_t, std::size_t> changedSpan(std::string_view old, const Content& content)
+{
+    const Pieces pieces = {content.before, content.inserted, content.after};
+    std::size_t from = 0;
+    for (const std::string_view piece : pieces) {
+        const std::string_view against = old.substr(std::min(from, old.size()), piece.size());
+        const auto differ = std::mismatch(piece.begin(), piece.begin() + static_cast<std::ptrdiff_t>(against.size()),
+                                          against.begin());
+        from += static_cast<std::size_t>(differ.first - piece.begin());
+        if (differ.first != piece.end())
+            break;
+    }
+    std::size_t to = content.size();
+    if (old.size() == content.size()) {
+        for (auto piece = pieces.rbegin(); piece != pieces.rend() && to > from; ++piece) {
+            const std::string_view against = old.substr(to - piece->size(), piece->size());
+            const auto same = std::mismatch(piece->rbegin(), piece->rend(), against.rbegin());
+            to -= static_cast<std::size_t>(same.first - piece->rbegin());
+            if (same.first != piece->rend())
+                break;
+        }
+    }
+    return {from, std::max(from, to)};
+}
+
 } // namespace
+
+Pieces changes(std::string_view old, const Content& content, std::size_t& offset)
+{
+    const auto [from, to] = changedSpan(old, content);
+    Pieces pieces = {content.before, content.inserted, content.after};
+    std::size_t start = 0;
+    for (std::string_view& piece : pieces) {
+        const std::size_t end = start + piece.size();
+        const std::size_t first = std::clamp(from, start, end) - start;
+        const std::size_t last = std::clamp(to, start, end) - start;
+        piece = piece.substr(first, last - first);
+        start = end;
+    }
+    offset = from;
+    return pieces;
+}
 
 std::string name(const Identity& file)
 {

@@ -10,6 +10,8 @@
 // it read instead. The format is the same everywhere; each system keeps records its own way
 // (POSIX below, Windows in SafeFile_windows.cpp).
 
+#include "inifile/SafeFile.h"
+
 #include <array>
 #include <cstddef>
 #include <optional>
@@ -31,6 +33,11 @@ using Identity = std::array<unsigned char, 24>;
 
 /// The bytes of a rewrite, in pieces.
 using Pieces = std::array<std::string_view, 3>;
+
+/// What a rewrite in place from old to content writes: the stretch that differs (from the first
+/// byte that changes to the end, or, where the size stays the same, to the last one that changes),
+/// whose start is put in offset.
+Pieces changes(std::string_view old, const Content& content, std::size_t& offset);
 
 /// A rewrite of a file: data written at offset, then the file cut or extended to newSize. What
 /// lies beyond the data and within the new size is the file's own, unchanged.

@@ -3,12 +3,14 @@
 // swapped in by ReplaceFileW, writers serialised by LockFileEx, readers that never stand in the
 // way of a replacement.
 #include "inifile/SafeFile.h"
+#include "inifile/SafeFile_record.h"
 
 #include <Digbox/runtime/errors.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cwchar>
+#include <optional>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -522,6 +524,167 @@ private:
     DWORD m_error = 0;
 };
 
+// This user's folder of crash records, %LOCALAPPDATA%\digbox, made when create is true and it is
+// missing. Empty, with why set, where there is none.
+std::wstring recordFolder(bool create, std::string& why)
+{
+    wchar_t base[MAX_PATH];
+    const DWORD length = ::GetEnvironmentVariableW(L"LOCALAPPDATA", base, MAX_PATH);
+    if (length == 0 || length >= MAX_PATH) {
+        why = "this user has no local application data folder (LOCALAPPDATA)";
+        return {};
+    }
+    const std::wstring folder = widen(toUtf8(std::wstring(base, length)) + "\\digbox");
+    if (create && !::CreateDirectoryW(folder.c_str(), nullptr) && ::GetLastError() != ERROR_ALREADY_EXISTS) {
+        why = toUtf8(std::wstring(base, length)) + "\\digbox: " + reasonOf(::GetLastError());
+        return {};
+    }
+    return folder;
+}
+
+record::Identity recordIdentity(const Identity& file)
+{
+    record::Identity identity {};
+    std::memcpy(identity.data(), &file.volume, sizeof file.volume);
+    std::memcpy(identity.data() + sizeof file.volume, file.number, sizeof file.number);
+    return identity;
+}
+
+std::wstring recordPath(const std::wstring& folder, const Identity& file)
+{
+    const std::string name = record::name(recordIdentity(file));
+    return folder + L"\\" + std::wstring(name.begin(), name.end());
+}
+
+// The record of file, read; nothing when there is none, or when it did not reach the disk whole
+// (found is then true).
+std::optional<record::Rewrite> readRecord(const std::wstring& folder, const Identity& file, bool& found)
+{
+    found = false;
+    const Handle handle(::CreateFileW(recordPath(folder, file).c_str(), GENERIC_READ, shareAll, nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!handle)
+        return std::nullopt;
+    found = true;
+    std::string bytes;
+    if (!readAll(handle.get(), bytes))
+        return std::nullopt;
+    return record::decode(bytes, recordIdentity(file));
+}
+
+// The content of the file, as a lock on every byte it may hold; the writers' own byte, beyond.
+constexpr DWORD contentLow = 0xFFFFFFFE;
+constexpr DWORD contentHigh = 0x7FFFFFFF;
+
+// Locks the file's content, shared for a reader, exclusive for a rewrite in place, waiting until
+// the deadline: false when another holds it still.
+bool lockContent(HANDLE file, bool exclusive, Clock::time_point deadline)
+{
+    const DWORD how = (exclusive ? LOCKFILE_EXCLUSIVE_LOCK : 0) | LOCKFILE_FAIL_IMMEDIATELY;
+    for (DWORD pause = 1;; pause = std::min<DWORD>(pause * 2, 20)) {
+        OVERLAPPED at {};
+        if (::LockFileEx(file, how, 0, contentLow, contentHigh, &at))
+            return true;
+        if (::GetLastError() != ERROR_LOCK_VIOLATION || Clock::now() >= deadline)
+            return false;
+        ::Sleep(pause);
+    }
+}
+
+bool writeAt(HANDLE file, std::string_view bytes, std::uint64_t offset)
+{
+    while (!bytes.empty()) {
+        OVERLAPPED at {};
+        at.Offset = static_cast<DWORD>(offset);
+        at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+        DWORD written = 0;
+        const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
+        if (!::WriteFile(file, bytes.data(), chunk, &written, &at))
+            return false;
+        bytes.remove_prefix(written);
+        offset += written;
+    }
+    return true;
+}
+
+// Writes a rewrite's bytes at its offset, gives the file its new size and brings it to the disk.
+bool applyRewrite(HANDLE file, std::size_t offset, const record::Pieces& data, std::size_t newSize)
+{
+    std::uint64_t at = offset;
+    for (const std::string_view piece : data) {
+        if (!writeAt(file, piece, at))
+            return false;
+        at += piece.size();
+    }
+    FILE_END_OF_FILE_INFO end {};
+    end.EndOfFile.QuadPart = static_cast<LONGLONG>(newSize);
+    return ::SetFileInformationByHandle(file, FileEndOfFileInfo, &end, sizeof end) && ::FlushFileBuffers(file);
+}
+
+// Finishes a rewrite in place that a writer left undone (killed, or cut short by a power cut), from
+// its record, or drops a record that did not reach the disk whole. Called with the writers' lock
+// held and the file open for writing. False, with the system's error, when it could not.
+bool finishRewrite(HANDLE file, const Identity& identity)
+{
+    std::string ignored;
+    const std::wstring folder = recordFolder(false, ignored);
+    bool found = false;
+    const auto rewrite = folder.empty() ? std::nullopt : readRecord(folder, identity, found);
+    if (!found)
+        return true;
+    if (rewrite && !applyRewrite(file, rewrite->offset, {rewrite->data}, rewrite->newSize))
+        return false;
+    return ::DeleteFileW(recordPath(folder, identity).c_str()) || ::GetLastError() == ERROR_FILE_NOT_FOUND;
+}
+
+// Rewrites the file where it stands, for a file whose folder takes no new file or that has other
+// names: the bytes that change are first made durable in a crash record, and a rewrite cut short
+// (the writer killed, a power cut) is finished by the next reader or writer from it. Readers wait
+// on the content's lock meanwhile.
+void rewriteInPlace(const std::string& path, HANDLE file, const Identity& identity, std::string_view old,
+                    const Content& content, Clock::time_point deadline)
+{
+    std::string why;
+    const std::wstring folder = recordFolder(true, why);
+    if (folder.empty())
+        ThrowIniWriteError(path, "the file can be rewritten only in place, and there is no folder for the record "
+                                 "that makes that safe: " + why);
+    if (!lockContent(file, true, deadline))
+        ThrowIniWriteError(path, lockTimeout());
+    std::size_t from = 0;
+    const record::Pieces data = record::changes(old, content, from);
+    const std::string bytes = record::encode(recordIdentity(identity), from, content.size(), data);
+    const std::wstring recordName = recordPath(folder, identity);
+    {
+        PrivateDescriptor descriptor;
+        const Handle record(::CreateFileW(recordName.c_str(), GENERIC_WRITE, 0, descriptor.attributes(), CREATE_ALWAYS,
+                                          FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!record || !writeAll(record.get(), bytes) || !::FlushFileBuffers(record.get())) {
+            const DWORD error = ::GetLastError();
+            ::DeleteFileW(recordName.c_str());
+            fail(path, error);
+        }
+    }
+    if (!applyRewrite(file, from, data, content.size()) || !::DeleteFileW(recordName.c_str()))
+        fail(path, ::GetLastError()); // the record stays: the next reader or writer finishes the rewrite
+}
+
+// Reads the file whole, as a rewrite in place left undone would make it: for a reader, which does
+// not finish it itself.
+bool readThroughRecord(HANDLE file, const Identity& identity, std::string& bytes)
+{
+    if (!readAll(file, bytes))
+        return false;
+    std::string ignored;
+    const std::wstring folder = recordFolder(false, ignored);
+    bool found = false;
+    if (!folder.empty()) {
+        if (const auto rewrite = readRecord(folder, identity, found))
+            rewrite->applyTo(bytes);
+    }
+    return true;
+}
+
 // Puts back the file that a writer killed in the middle of a replace (see NewFile::rename) left
 // under its backup name, and removes a backup that a finished replace left. Called with the
 // writers' lock held. True when the file is there again.
@@ -566,7 +729,13 @@ ReadResult Read(const std::string& path, std::string& bytes)
         return isMissing(::GetLastError()) ? ReadResult::Missing : ReadResult::Failed;
     if (::GetFileType(file.get()) != FILE_TYPE_DISK)
         return ReadResult::Failed; // a pipe could block, a device never end
-    return readAll(file.get(), bytes) ? ReadResult::Read : ReadResult::Failed;
+    // A rewrite in place holds the content's lock while it writes; after LockWait the read goes
+    // on without it. One that a writer left undone is read through its record.
+    lockContent(file.get(), false, Clock::now() + LockWait);
+    Identity identity;
+    if (!identityOf(file.get(), identity))
+        return readAll(file.get(), bytes) ? ReadResult::Read : ReadResult::Failed;
+    return readThroughRecord(file.get(), identity, bytes) ? ReadResult::Read : ReadResult::Failed;
 }
 
 Updated Update(const std::string& path, const Plan& plan)
@@ -651,7 +820,11 @@ Updated Update(const std::string& path, const Plan& plan)
             if (!now || !identityOf(now.get(), current) || !(current == locked))
                 continue;
         }
-        if (!readAll(file.get(), bytes))
+        // A rewrite in place that a writer left undone is finished first (or, on a file we may
+        // only read, read through).
+        if (refusal == 0 && !finishRewrite(file.get(), locked))
+            fail(path, ::GetLastError());
+        if (!readThroughRecord(file.get(), locked, bytes))
             fail(path, ::GetLastError());
 
         const auto content = plan(bytes);
@@ -662,8 +835,19 @@ Updated Update(const std::string& path, const Plan& plan)
             refusal = ERROR_ACCESS_DENIED;
         if (refusal != 0)
             fail(path, refusal);
+        // A file with other names is rewritten where it stands, so that they stay one file; so is
+        // one whose folder takes no new file.
+        BY_HANDLE_FILE_INFORMATION info {};
+        if (::GetFileInformationByHandle(file.get(), &info) && info.nNumberOfLinks > 1) {
+            rewriteInPlace(path, file.get(), locked, bytes, *content, deadline);
+            return {};
+        }
         removeLeftovers(target);
         NewFile replacement(path, target, *content);
+        if (replacement.error() == ERROR_ACCESS_DENIED) {
+            rewriteInPlace(path, file.get(), locked, bytes, *content, deadline);
+            return {};
+        }
         if (replacement.error() != 0)
             fail(path, replacement.error());
         if (!replacement.replace(target, file.get()))

@@ -5,8 +5,11 @@
 
 #include <Digbox/runtime/errors.h>
 
+#include "inifile/SafeFile_record.h"
+
 #include "fixture.h"
 
+#include <cstring>
 #include <iostream>
 #include <random>
 #include <string>
@@ -188,6 +191,158 @@ TEST_F(WindowsFile, AReplaceThatIsNotAtomicNeitherHidesTheFileNorLosesIt)
     TIniFile(file).WriteString("S", "k", "2"); // and the next write goes on from what is there
     EXPECT_EQ(TIniFile(file).ReadString("S", "k", ""), "2");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()), 1);
+}
+
+// The keys name0, name1, ... that the file holds: how many, and whether they run without a gap
+// (a torn file would lose some or hold others twice).
+int keysInOrder(const std::string& file, const std::string& prefix, bool& gap)
+{
+    const TIniFile ini(file);
+    int count = 0;
+    while (ini.ReadString("S", prefix + std::to_string(count), "") == std::to_string(count))
+        ++count;
+    gap = false;
+    for (int after = count + 1; after < count + 20; ++after)
+        gap = gap || !ini.ReadString("S", prefix + std::to_string(after), "").empty();
+    return count;
+}
+
+class InPlace : public WindowsFile {
+protected:
+    void SetUp() override
+    {
+        WindowsFile::SetUp();
+        // The crash records in a folder of the test's own, also for the writers it starts.
+        std::filesystem::create_directory(folder / "appdata");
+        ::SetEnvironmentVariableW(L"LOCALAPPDATA", wide((folder / "appdata").string()).c_str());
+    }
+    std::size_t records() const
+    {
+        const auto records = folder / "appdata" / "digbox";
+        return std::filesystem::exists(records)
+                   ? static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator(records),
+                                                            std::filesystem::directory_iterator()))
+                   : 0;
+    }
+};
+
+TEST_F(InPlace, AHardLinkedFileStaysOneFileThroughWritesAndKills)
+{
+    const std::string file = path("t.ini");
+    const std::string second = path("second.ini");
+    // A section of half a megabyte after the one written, which each write moves.
+    std::string padding = "[Padding]\r\n";
+    for (int i = 0; i < 20000; ++i)
+        padding += "p" + std::to_string(i) + "=padding padding\r\n";
+    put(file, "[S]\r\nk=1\r\n" + padding);
+    ASSERT_TRUE(::CreateHardLinkW(wide(second).c_str(), wide(file).c_str(), nullptr));
+    TIniFile(file).WriteString("S", "k", "2");
+    EXPECT_EQ(get(second), "[S]\r\nk=2\r\n" + padding);
+    EXPECT_EQ(records(), 0u);
+
+    std::mt19937 random(7);
+    int torn = 0;
+    constexpr int kills = 20;
+    for (int i = 0; i < kills; ++i) {
+        const std::string prefix = "w" + std::to_string(i) + "_";
+        const HANDLE killed = startWriter(file, prefix, 100000);
+        ASSERT_NE(killed, nullptr);
+        ::Sleep(std::uniform_int_distribution<DWORD>(100, 500)(random));
+        ::TerminateProcess(killed, 9);
+        ::WaitForSingleObject(killed, INFINITE);
+        ::CloseHandle(killed);
+        bool gap = false;
+        keysInOrder(second, prefix, gap);
+        const TIniFile ini(second);
+        torn += gap || ini.ReadString("S", "k", "") != "2" || ini.ReadString("Padding", "p19999", "") != "padding padding"
+                    ? 1
+                    : 0;
+    }
+    EXPECT_EQ(torn, 0) << "of " << kills << " writers killed, " << torn << " left the file torn";
+    TIniFile(file).WriteString("S", "k", "3"); // finishes any rewrite left undone
+    EXPECT_EQ(records(), 0u);
+    EXPECT_EQ(TIniFile(second).ReadString("S", "k", ""), "3");
+    BY_HANDLE_FILE_INFORMATION info {};
+    const HANDLE handle = ::CreateFileW(wide(file).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_TRUE(::GetFileInformationByHandle(handle, &info));
+    ::CloseHandle(handle);
+    EXPECT_EQ(info.nNumberOfLinks, 2u);
+}
+
+// What a writer killed in the middle of a rewrite in place leaves: the file torn, and its crash
+// record in the user's folder, whole, or itself cut short when the kill came before the record was
+// on the disk (the file then untouched). The record's name comes from the file's volume and its
+// number, as the system gives them.
+TEST_F(InPlace, ARewriteCutShortIsFinishedByTheNextWriteAndReadThroughBefore)
+{
+    const std::string old = "[S]\r\nk=1\r\nz=last\r\n";
+    const std::string changed = "[S]\r\nk=22\r\nz=last\r\n";
+    const std::size_t from = 8; // the first byte that changes
+    struct Case {
+        std::string name;
+        bool recordWhole;
+    };
+    for (const Case& c : {Case{"a whole record", true}, Case{"a record cut short", false}}) {
+        SCOPED_TRACE(c.name);
+        const std::string file = path(c.recordWhole ? "whole.ini" : "cut.ini");
+        const std::string onDisk = c.recordWhole ? changed.substr(0, 11) + old.substr(11) : old;
+        put(file, onDisk);
+        safefile::record::Identity identity {};
+        {
+            const HANDLE handle = ::CreateFileW(wide(file).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+            FILE_ID_INFO id {};
+            if (::GetFileInformationByHandleEx(handle, FileIdInfo, &id, sizeof id)) {
+                std::memcpy(identity.data(), &id.VolumeSerialNumber, 8);
+                std::memcpy(identity.data() + 8, id.FileId.Identifier, 16);
+            } else {
+                BY_HANDLE_FILE_INFORMATION info {};
+                ASSERT_TRUE(::GetFileInformationByHandle(handle, &info));
+                const std::uint64_t volume = info.dwVolumeSerialNumber;
+                std::memcpy(identity.data(), &volume, 8);
+                std::memcpy(identity.data() + 8, &info.nFileIndexLow, 4);
+                std::memcpy(identity.data() + 12, &info.nFileIndexHigh, 4);
+            }
+            ::CloseHandle(handle);
+        }
+        std::string record = safefile::record::encode(identity, from, changed.size(), {changed.substr(from), {}, {}});
+        if (!c.recordWhole)
+            record.resize(record.size() / 2);
+        std::filesystem::create_directories(folder / "appdata" / "digbox");
+        put((folder / "appdata" / "digbox" / safefile::record::name(identity)).string(), record);
+
+        const std::string expected = c.recordWhole ? changed : old;
+        EXPECT_EQ(TIniFile(file).ReadString("S", "k", ""), c.recordWhole ? "22" : "1");
+        EXPECT_EQ(TIniFile(file).ReadString("S", "z", ""), "last");
+        EXPECT_EQ(get(file), onDisk) << "a reader finishes nothing";
+        TIniFile(file).WriteString("S", "j", "x");
+        EXPECT_EQ(get(file), expected + "j=x\r\n");
+        EXPECT_EQ(records(), 0u);
+    }
+}
+
+TEST_F(InPlace, AFileInAFolderThatTakesNoNewFileIsWrittenWhereItStands)
+{
+    const std::string locked = path("locked");
+    ASSERT_TRUE(::CreateDirectoryW(wide(locked).c_str(), nullptr));
+    const std::string file = locked + "\\t.ini";
+    put(file, "[S]\r\nk=1\r\n");
+    // Everyone may do anything but add a file to the folder.
+    ASSERT_TRUE(setAccessList(locked, L"D:P(D;;0x2;;;WD)(A;OICI;FA;;;WD)"));
+    const HANDLE probe = ::CreateFileW(wide(locked + "\\probe").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                       FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (probe != INVALID_HANDLE_VALUE) {
+        ::CloseHandle(probe);
+        ::DeleteFileW(wide(locked + "\\probe").c_str());
+        setAccessList(locked, L"D:(A;OICI;FA;;;WD)");
+        GTEST_SKIP() << "this system does not enforce access lists (Wine keeps them but lets everyone in), so no "
+                        "folder here refuses a new file";
+    }
+    TIniFile(file).WriteString("S", "k", "2");
+    EXPECT_EQ(get(file), "[S]\r\nk=2\r\n");
+    EXPECT_EQ(records(), 0u);
+    setAccessList(locked, L"D:(A;OICI;FA;;;WD)");
 }
 
 TEST_F(WindowsFile, AReadIsNeverRefusedForItsName)
