@@ -87,8 +87,10 @@ void BM_WriteKeyInPlace(benchmark::State& state)
     ::setenv("XDG_STATE_HOME", records.c_str(), 1);
     TIniFile ini((folder / "test.ini").string());
     int round = 0;
-    for (auto _ : state)
-        ini.WriteString("configuration 5000", "VGran", moving ? std::string(++round % 2 + 1, '1') : std::to_string(++round % 2));
+    for (auto _ : state) {
+        const int next = ++round % 2;
+        ini.WriteString("configuration 5000", "VGran", moving ? std::string(next == 0 ? 1 : 2, '1') : std::to_string(next));
+    }
     fs::permissions(folder, fs::perms::owner_all);
 }
 
