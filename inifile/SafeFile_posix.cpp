@@ -12,10 +12,13 @@
 #include <condition_variable>
 #include <csignal>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <dirent.h>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <pwd.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/resource.h>
@@ -204,6 +207,88 @@ bool writeAt(int fd, std::string_view bytes, off_t offset)
     return true;
 }
 
+// The crash records of rewrites in place (see SafeFile_record.h), kept here.
+
+record::Identity identityOf(const struct stat& file)
+{
+    record::Identity identity {};
+    const std::uint64_t device = static_cast<std::uint64_t>(file.st_dev);
+    const std::uint64_t inode = static_cast<std::uint64_t>(file.st_ino);
+    std::memcpy(identity.data(), &device, sizeof device);
+    std::memcpy(identity.data() + sizeof device, &inode, sizeof inode);
+    return identity;
+}
+
+// This user's folder of records, open: $XDG_STATE_HOME/digbox, or ~/.local/state/digbox when
+// XDG_STATE_HOME is unset or not absolute. Made (0700) when create is true and it is missing. -1
+// with why set when there is none.
+int openRecordFolder(bool create, std::string& why)
+{
+    std::string state;
+    if (const char* xdg = std::getenv("XDG_STATE_HOME"); xdg != nullptr && xdg[0] == '/') {
+        state = xdg;
+    } else {
+        const char* home = std::getenv("HOME");
+        if (home == nullptr || home[0] != '/') {
+            const passwd* user = ::getpwuid(::geteuid());
+            home = user != nullptr ? user->pw_dir : nullptr;
+        }
+        if (home == nullptr || home[0] != '/') {
+            why = "this user has no home folder";
+            errno = ENOENT;
+            return -1;
+        }
+        state = std::string(home) + "/.local/state";
+    }
+    const std::string folder = state + "/digbox";
+    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0 && errno == ENOENT && create) {
+        // The base folder as the XDG rules make it, 0700, then ours.
+        for (std::size_t slash = state.find('/', 1); slash != std::string::npos; slash = state.find('/', slash + 1))
+            ::mkdir(state.substr(0, slash).c_str(), 0700);
+        ::mkdir(state.c_str(), 0700);
+        if (::mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST)
+            fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    }
+    if (fd < 0)
+        why = folder + ": " + system::errorText(errno);
+    return fd;
+}
+
+// Makes the record of the rewrite of file durable in folder: written, flushed, and its name on the
+// disk. False with errno set.
+bool writeRecord(int folder, const std::string& name, const std::string& bytes)
+{
+    const Fd fd(::openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600));
+    if (fd && writeAt(fd.get(), bytes, 0) && system::flushData(fd.get()))
+        return ::fsync(folder) == 0;
+    const int error = errno;
+    ::unlinkat(folder, name.c_str(), 0);
+    errno = error;
+    return false;
+}
+
+// The record called name in folder: nothing when there is none (found false), or when what is
+// there did not reach the disk whole or is another file's.
+std::optional<record::Rewrite> readRecord(int folder, const std::string& name, const struct stat& file, bool& found)
+{
+    const Fd fd(::openat(folder, name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
+    found = static_cast<bool>(fd);
+    std::string bytes;
+    if (!fd || !readAll(fd.get(), bytes))
+        return std::nullopt;
+    return record::decode(bytes, identityOf(file));
+}
+
+// Removes the record called name from folder, for good (the folder is flushed). False with errno
+// set. Safe in a child process.
+bool removeRecord(int folder, const char* name)
+{
+    if (::unlinkat(folder, name, 0) != 0 && errno != ENOENT)
+        return false;
+    return ::fsync(folder) == 0;
+}
+
 bool writeContent(int fd, const Content& content)
 {
     const auto at = [](std::size_t offset) { return static_cast<off_t>(offset); };
@@ -371,14 +456,15 @@ bool applyRewrite(int fd, std::size_t offset, const record::Pieces& data, std::s
 bool finishRewrite(int fd, const struct stat& file)
 {
     std::string ignored;
-    const Fd folder(record::openFolder(false, ignored));
-    if (!folder || !record::exists(folder.get(), file))
+    const Fd folder(openRecordFolder(false, ignored));
+    const std::string name = record::name(identityOf(file));
+    bool found = false;
+    const auto rewrite = folder ? readRecord(folder.get(), name, file, found) : std::nullopt;
+    if (!found)
         return true;
-    bool torn = false;
-    const auto rewrite = record::read(folder.get(), file, torn);
     if (rewrite && !applyRewrite(fd, rewrite->offset, {rewrite->data}, rewrite->newSize))
         return false;
-    return (rewrite || torn) ? record::remove(folder.get(), record::name(record::identityOf(file)).c_str()) : true;
+    return removeRecord(folder.get(), name.c_str());
 }
 
 // Rewrites the file where it stands. A crash record of the new bytes is made durable first, so
@@ -393,7 +479,7 @@ void rewriteInPlace(const std::string& path, int fd, const struct stat& file, st
     if (const char* refusal = system::inPlaceRefusal(fd))
         ThrowIniWriteError(path, refusal);
     std::string why;
-    const Fd records(record::openFolder(true, why));
+    const Fd records(openRecordFolder(true, why));
     if (!records)
         ThrowIniWriteError(path, "the file can be rewritten only in place, and there is no folder for the record "
                                  "that makes that safe: " + why);
@@ -401,9 +487,9 @@ void rewriteInPlace(const std::string& path, int fd, const struct stat& file, st
         fail(path, errno);
     std::size_t from = 0;
     const record::Pieces data = record::changes(old, content, from);
-    if (!record::write(records.get(), file, from, content.size(), data))
+    const std::string recordName = record::name(identityOf(file));
+    if (!writeRecord(records.get(), recordName, record::encode(identityOf(file), from, content.size(), data)))
         fail(path, errno);
-    const std::string recordName = record::name(record::identityOf(file));
 
     struct Job {
         int fd;
@@ -416,7 +502,7 @@ void rewriteInPlace(const std::string& path, int fd, const struct stat& file, st
     const auto rewrite = [](void* argument) {
         const Job& mine = *static_cast<const Job*>(argument);
         ::setsid();
-        if (applyRewrite(mine.fd, mine.from, *mine.data, mine.size) && record::remove(mine.records, mine.recordName))
+        if (applyRewrite(mine.fd, mine.from, *mine.data, mine.size) && removeRecord(mine.records, mine.recordName))
             return 0;
         return errno != 0 ? errno : EIO;
     };
@@ -430,13 +516,13 @@ void rewriteInPlace(const std::string& path, int fd, const struct stat& file, st
     if (result == 0)
         return;
     if (result == system::noChild) {
-        record::remove(records.get(), recordName.c_str()); // nothing was written
+        removeRecord(records.get(), recordName.c_str()); // nothing was written
         fail(path, childError);
     }
     // The child died before it finished (the out-of-memory killer, say), or the system refused it
     // something: the rewrite is finished from its record here, and what still fails is reported
     // (the record stays for the next reader or writer).
-    if (!applyRewrite(fd, from, data, content.size()) || !record::remove(records.get(), recordName.c_str()))
+    if (!applyRewrite(fd, from, data, content.size()) || !removeRecord(records.get(), recordName.c_str()))
         fail(path, result > 0 ? result : errno);
 }
 
@@ -483,10 +569,10 @@ bool readThroughRecord(int fd, const struct stat& file, std::string& bytes)
     if (!readAll(fd, bytes))
         return false;
     std::string ignored;
-    const Fd records(record::openFolder(false, ignored));
-    bool torn = false;
+    const Fd records(openRecordFolder(false, ignored));
+    bool found = false;
     if (records) {
-        if (const auto rewrite = record::read(records.get(), file, torn))
+        if (const auto rewrite = readRecord(records.get(), record::name(identityOf(file)), file, found))
             rewrite->applyTo(bytes);
     }
     return true;
@@ -521,8 +607,8 @@ ReadResult Read(const std::string& path, std::string& bytes)
     // the read goes on: a rewrite in place that may be under way is read through its record.
     const bool locked = lock(fd.get(), LOCK_SH, deadline) == 0;
     std::string ignored;
-    const Fd records(record::openFolder(false, ignored));
-    if (records && record::exists(records.get(), st)) {
+    const Fd records(openRecordFolder(false, ignored));
+    if (records && ::faccessat(records.get(), record::name(identityOf(st)).c_str(), F_OK, AT_SYMLINK_NOFOLLOW) == 0) {
         // A rewrite cut short: finished here, under the lock for writing, where this user may.
         Fd writable(::open(path.c_str(), O_RDWR | openFlags));
         struct stat again {};

@@ -8,7 +8,7 @@
 // power cut, and finishes the rewrite from it (a record that did not reach the disk whole is
 // dropped: the file was not touched yet). A reader that may not write the file applies it to what
 // it read instead. The format is the same everywhere; each system keeps records its own way
-// (POSIX below, Windows in SafeFile_windows.cpp).
+// (SafeFile_posix.cpp, SafeFile_windows.cpp).
 
 #include "inifile/SafeFile.h"
 
@@ -17,10 +17,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-
-#ifndef _WIN32
-#include <sys/stat.h>
-#endif
 
 namespace Digbox {
 
@@ -59,33 +55,6 @@ std::string encode(const Identity& file, std::size_t offset, std::size_t newSize
 /// The rewrite that a record's bytes hold for file; nothing where they did not reach the disk
 /// whole or are another file's.
 std::optional<Rewrite> decode(std::string_view bytes, const Identity& file);
-
-#ifndef _WIN32
-
-/// The identity of a file.
-Identity identityOf(const struct stat& file);
-
-/// This user's folder of records, open: $XDG_STATE_HOME/digbox, or ~/.local/state/digbox when
-/// XDG_STATE_HOME is unset or not absolute. Made (0700) when create is true and it is missing.
-/// -1 with why set when there is none.
-int openFolder(bool create, std::string& why);
-
-/// Makes the record of the rewrite of file durable in folder: written, flushed, and its name on
-/// the disk. False with errno set.
-bool write(int folder, const struct stat& file, std::size_t offset, std::size_t newSize, const Pieces& data);
-
-/// The record of file in folder: nothing when there is none, or when what is there did not reach
-/// the disk whole or is another file's (torn is then true).
-std::optional<Rewrite> read(int folder, const struct stat& file, bool& torn);
-
-/// Removes the record called name from folder, for good (the folder is flushed). False with errno
-/// set. Safe in a child process after fork.
-bool remove(int folder, const char* name);
-
-/// Whether folder holds a record of file.
-bool exists(int folder, const struct stat& file);
-
-#endif
 
 } // namespace record
 
