@@ -221,7 +221,7 @@ record::Identity identityOf(const struct stat& file)
 
 // This user's folder of records, open: $XDG_STATE_HOME/digbox, or ~/.local/state/digbox when
 // XDG_STATE_HOME is unset or not absolute. Made (0700) when create is true and it is missing. -1
-// with why set when there is none.
+// with why set when there is none, or when it belongs to someone else or others may write it.
 int openRecordFolder(bool create, std::string& why)
 {
     std::string state;
@@ -250,8 +250,18 @@ int openRecordFolder(bool create, std::string& why)
         if (::mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST)
             fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     }
-    if (fd < 0)
+    if (fd < 0) {
         why = folder + ": " + system::errorText(errno);
+        return -1;
+    }
+    // A record there rewrites a file of ours: the folder must be ours alone.
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || st.st_uid != ::geteuid() || (st.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+        ::close(fd);
+        why = folder + ": the folder is not this user's alone";
+        errno = EACCES;
+        return -1;
+    }
     return fd;
 }
 

@@ -638,6 +638,18 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     "the file can be rewritten only in place, and there is no folder for the record that makes "
                     "that safe: <folder>/state/digbox: not a directory"},
+        FailureCase{"InPlaceWithARecordFolderOthersMayWrite",
+                    [](const fs::path& folder) {
+                        fs::create_directory(folder / "locked");
+                        putFile(folder / "locked" / "t.ini", "[S]\nk=1\n");
+                        fs::permissions(folder / "locked", fs::perms::owner_read | fs::perms::owner_exec);
+                        fs::create_directories(folder / "state" / "digbox");
+                        fs::permissions(folder / "state" / "digbox", fs::perms::all);
+                        ::setenv("XDG_STATE_HOME", (folder / "state").c_str(), 1);
+                        return folder / "locked" / "t.ini";
+                    },
+                    "the file can be rewritten only in place, and there is no folder for the record that makes "
+                    "that safe: <folder>/state/digbox: the folder is not this user's alone"},
         FailureCase{"Fifo",
                     [](const fs::path& folder) {
                         ::mkfifo((folder / "t.ini").c_str(), 0600);
