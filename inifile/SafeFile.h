@@ -146,8 +146,9 @@ struct Updated {
 /// readers open the file so that a replacement never waits for them. A file whose folder takes no
 /// new file, or that has other names (hard links), is rewritten in place under a crash record in
 /// %LOCALAPPDATA%\digbox, as above, while it holds a lock on the file's content that readers wait
-/// for; there is no child process to finish it, so a kill leaves it to the next reader (who reads
-/// it through the record) or writer (who finishes it). Paths go to every call as UTF-16, long
+/// for; there is no child process to finish it, so a kill leaves it to the next reader or writer,
+/// who finishes it (a reader who may not write the file, or finds it read-only, reads it through
+/// the record). Paths go to every call as UTF-16, long
 /// ones included; files are told apart by their 128-bit number where the file system has one
 /// (ReFS). What does not hold there: a folder cannot be flushed, so a power cut right after the
 /// swap can bring back the old file (whole); a symbolic link is followed only to a file that

@@ -730,11 +730,29 @@ ReadResult Read(const std::string& path, std::string& bytes)
     if (::GetFileType(file.get()) != FILE_TYPE_DISK)
         return ReadResult::Failed; // a pipe could block, a device never end
     // A rewrite in place holds the content's lock while it writes; after LockWait the read goes
-    // on without it. One that a writer left undone is read through its record.
-    lockContent(file.get(), false, Clock::now() + LockWait);
+    // on without it.
+    const auto deadline = Clock::now() + LockWait;
+    lockContent(file.get(), false, deadline);
     Identity identity;
     if (!identityOf(file.get(), identity))
         return readAll(file.get(), bytes) ? ReadResult::Read : ReadResult::Failed;
+    // One that a writer left undone is finished here, with the writers' lock, where this user may
+    // write the file (and it has no read-only attribute); else read through its record.
+    std::string ignored;
+    const std::wstring records = recordFolder(false, ignored);
+    std::optional<WritersLock> writers;
+    if (!records.empty() && ::GetFileAttributesW(recordPath(records, identity).c_str()) != INVALID_FILE_ATTRIBUTES &&
+        !(::GetFileAttributesW(wide.c_str()) & FILE_ATTRIBUTE_READONLY)) {
+        OVERLAPPED at {};
+        ::UnlockFileEx(file.get(), 0, contentLow, contentHigh, &at);
+        writers.emplace(widen(resolveLinks(path)));
+        const Handle writable(::CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, shareAll, nullptr,
+                                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        Identity same;
+        if (writers->acquire(deadline) == 0 && writable && identityOf(writable.get(), same) && same == identity &&
+            lockContent(writable.get(), true, deadline))
+            finishRewrite(writable.get(), identity);
+    }
     return readThroughRecord(file.get(), identity, bytes) ? ReadResult::Read : ReadResult::Failed;
 }
 

@@ -274,7 +274,7 @@ TEST_F(InPlace, AHardLinkedFileStaysOneFileThroughWritesAndKills)
 // record in the user's folder, whole, or itself cut short when the kill came before the record was
 // on the disk (the file then untouched). The record's name comes from the file's volume and its
 // number, as the system gives them.
-TEST_F(InPlace, ARewriteCutShortIsFinishedByTheNextWriteAndReadThroughBefore)
+TEST_F(InPlace, ARewriteCutShortIsFinishedByTheNextReaderOrWriter)
 {
     const std::string old = "[S]\r\nk=1\r\nz=last\r\n";
     const std::string changed = "[S]\r\nk=22\r\nz=last\r\n";
@@ -313,9 +313,18 @@ TEST_F(InPlace, ARewriteCutShortIsFinishedByTheNextWriteAndReadThroughBefore)
         put((folder / "appdata" / "digbox" / safefile::record::name(identity)).string(), record);
 
         const std::string expected = c.recordWhole ? changed : old;
+        const std::string recordFile = (folder / "appdata" / "digbox" / safefile::record::name(identity)).string();
+        // A reader that may write the file finishes the rewrite; one that may not (the read-only
+        // attribute) reads through the record; a writer finishes it before its own change.
+        ::SetFileAttributesW(wide(file).c_str(), FILE_ATTRIBUTE_READONLY);
         EXPECT_EQ(TIniFile(file).ReadString("S", "k", ""), c.recordWhole ? "22" : "1");
+        EXPECT_EQ(get(file), onDisk);
+        ::SetFileAttributesW(wide(file).c_str(), FILE_ATTRIBUTE_NORMAL);
         EXPECT_EQ(TIniFile(file).ReadString("S", "z", ""), "last");
-        EXPECT_EQ(get(file), onDisk) << "a reader finishes nothing";
+        EXPECT_EQ(get(file), expected);
+        EXPECT_EQ(records(), 0u);
+        put(file, onDisk);
+        put(recordFile, record);
         TIniFile(file).WriteString("S", "j", "x");
         EXPECT_EQ(get(file), expected + "j=x\r\n");
         EXPECT_EQ(records(), 0u);
