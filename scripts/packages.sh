@@ -61,7 +61,7 @@ for group in "$@"; do
         # the layers below Qt built for Windows and tested under Wine, GoogleTest built from its sources
         windows) packages+=(g++-mingw-w64-x86-64-posix wine wine64 googletest) ;;
         # the Debian 13 root that the suite runs in again, made as root or in a user namespace
-        debian13) packages+=(mmdebstrap uidmap) ;;
+        debian13) packages+=(mmdebstrap uidmap acl) ;;
         screenshot) packages+=(xvfb xauth x11-utils imagemagick xdotool designer-qt6) ;;
         *) echo "unknown package group: $group" >&2; exit 2 ;;
     esac
