@@ -37,13 +37,8 @@ ReadBuffer::~ReadBuffer()
 
 std::string TemporaryPrefix(std::string_view name)
 {
-    std::uint64_t hash = 14695981039346656037ull; // FNV-1a
-    for (const char c : name) {
-        hash ^= static_cast<unsigned char>(c);
-        hash *= 1099511628211ull;
-    }
     char text[24];
-    std::snprintf(text, sizeof text, ".%016llx-", static_cast<unsigned long long>(hash));
+    std::snprintf(text, sizeof text, ".%016llx-", static_cast<unsigned long long>(NameHash(name)));
     return text;
 }
 

@@ -9,10 +9,12 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 namespace Digbox {
 
@@ -167,6 +169,18 @@ Updated Update(const std::string& path, const Plan& plan);
 /// raises EIniFileException "Unable to write to <path>: the file is written, but its folder could
 /// not be brought to the disk: <reason>" when it still cannot.
 void FlushFolder(const std::string& path);
+
+/// FNV-1a over a name's code units: the short hash that the names this layer makes carry.
+template <typename Unit>
+std::uint64_t NameHash(std::basic_string_view<Unit> name)
+{
+    std::uint64_t hash = 14695981039346656037ull;
+    for (const Unit unit : name) {
+        hash ^= static_cast<std::make_unsigned_t<Unit>>(unit);
+        hash *= 1099511628211ull;
+    }
+    return hash;
+}
 
 /// The start of every temporary name of a file called name: "." and a hash of the name, then "-",
 /// short whatever the name, so that a file whose name is near the length limit can still be

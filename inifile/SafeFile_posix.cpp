@@ -497,8 +497,9 @@ void rewriteInPlace(const std::string& path, int fd, const struct stat& file, st
         fail(path, errno);
     std::size_t from = 0;
     const record::Pieces data = record::changes(old, content, from);
-    const std::string recordName = record::name(identityOf(file));
-    if (!writeRecord(records.get(), recordName, record::encode(identityOf(file), from, content.size(), data)))
+    const record::Identity identity = identityOf(file);
+    const std::string recordName = record::name(identity);
+    if (!writeRecord(records.get(), recordName, record::encode(identity, from, content.size(), data)))
         fail(path, errno);
 
     struct Job {

@@ -264,13 +264,9 @@ public:
     {
         std::wstring folded = target;
         ::CharLowerBuffW(folded.data(), static_cast<DWORD>(folded.size()));
-        std::uint64_t hash = 14695981039346656037ull; // FNV-1a
-        for (const wchar_t c : folded) {
-            hash ^= static_cast<std::uint16_t>(c);
-            hash *= 1099511628211ull;
-        }
         wchar_t name[64];
-        std::swprintf(name, 64, L"Local\\digbox-%016llx", static_cast<unsigned long long>(hash));
+        std::swprintf(name, 64, L"Local\\digbox-%016llx",
+                      static_cast<unsigned long long>(NameHash(std::wstring_view(folded))));
         m_mutex.reset(::CreateMutexW(nullptr, FALSE, name));
     }
     ~WritersLock()
