@@ -35,6 +35,12 @@ ReadBuffer::~ReadBuffer()
         std::string().swap(threadBuffer);
 }
 
+std::string LockTimeoutReason()
+{
+    return "another program kept the file locked for more than " +
+           std::to_string(std::chrono::duration_cast<std::chrono::seconds>(LockWait).count()) + " seconds";
+}
+
 std::string TemporaryPrefix(std::string_view name)
 {
     char text[24];

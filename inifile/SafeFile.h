@@ -45,6 +45,10 @@ private:
 /// waits that long in all, for the folder's lock and the file's).
 inline constexpr std::chrono::milliseconds LockWait{2000};
 
+/// Why a write gave up waiting for a lock: "another program kept the file locked for more than 2
+/// seconds".
+std::string LockTimeoutReason();
+
 /// Reads a regular file whole into bytes (cleared first). Waits while a writer holds the file, so
 /// what it reads is whole; after LockWait it reads without the lock, which is still whole where
 /// the holder is one of ours (a rewrite in place under way is read through its crash record, see

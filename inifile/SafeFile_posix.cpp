@@ -589,12 +589,6 @@ bool readThroughRecord(int fd, const struct stat& file, std::string& bytes)
     return true;
 }
 
-std::string lockTimeout()
-{
-    return "another program kept the file locked for more than " +
-           std::to_string(std::chrono::duration_cast<std::chrono::seconds>(LockWait).count()) + " seconds";
-}
-
 } // namespace
 
 ReadResult Read(const std::string& path, std::string& bytes)
@@ -647,7 +641,7 @@ Updated Update(const std::string& path, const Plan& plan)
     if (folder) {
         // Where it cannot be had at all, the file's lock still serialises.
         if (const int error = lock(folder.get(), LOCK_EX, deadline); error == EWOULDBLOCK)
-            ThrowIniWriteError(path, lockTimeout());
+            ThrowIniWriteError(path, LockTimeoutReason());
     }
     ReadBuffer buffer;
     std::string& bytes = buffer.bytes();
@@ -687,7 +681,7 @@ Updated Update(const std::string& path, const Plan& plan)
         // A descriptor we may only read never writes: a shared lock is all it needs (and all a
         // network file system grants it).
         if (const int error = lock(fd.get(), refusal == 0 ? LOCK_EX : LOCK_SH, deadline); error != 0)
-            error == EWOULDBLOCK ? ThrowIniWriteError(path, lockTimeout()) : fail(path, error);
+            error == EWOULDBLOCK ? ThrowIniWriteError(path, LockTimeoutReason()) : fail(path, error);
         // Another writer may have replaced the file while we waited for the lock.
         struct stat locked {};
         struct stat current {};

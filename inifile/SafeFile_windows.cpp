@@ -247,12 +247,6 @@ DWORD millisecondsUntil(Clock::time_point deadline)
     return left > 0 ? static_cast<DWORD>(left) : 0;
 }
 
-std::string lockTimeout()
-{
-    return "another program kept the file locked for more than " +
-           std::to_string(std::chrono::duration_cast<std::chrono::seconds>(LockWait).count()) + " seconds";
-}
-
 // The writers of one file, in every process of this session, wait for each other on a named
 // mutex: unlike a lock on the file, it outlives every replacement of the file, so that no writer
 // ever looks at the file while another one is swapping it; and it is released should its holder
@@ -646,7 +640,7 @@ void rewriteInPlace(const std::string& path, HANDLE file, const Identity& identi
         ThrowIniWriteError(path, "the file can be rewritten only in place, and there is no folder for the record "
                                  "that makes that safe: " + why);
     if (!lockContent(file, true, deadline))
-        ThrowIniWriteError(path, lockTimeout());
+        ThrowIniWriteError(path, LockTimeoutReason());
     std::size_t from = 0;
     const record::Pieces data = record::changes(old, content, from);
     const std::string bytes = record::encode(recordIdentity(identity), from, content.size(), data);
@@ -760,7 +754,7 @@ Updated Update(const std::string& path, const Plan& plan)
     const std::wstring wide = widen(target);
     WritersLock writers(wide);
     if (const DWORD error = writers.acquire(deadline); error == WAIT_TIMEOUT)
-        ThrowIniWriteError(path, lockTimeout());
+        ThrowIniWriteError(path, LockTimeoutReason());
     else if (error != 0)
         fail(path, error);
     restoreCutReplace(target, wide);
@@ -820,7 +814,7 @@ Updated Update(const std::string& path, const Plan& plan)
             if (::GetLastError() != ERROR_LOCK_VIOLATION)
                 fail(path, ::GetLastError());
             if (Clock::now() >= deadline)
-                ThrowIniWriteError(path, lockTimeout());
+                ThrowIniWriteError(path, LockTimeoutReason());
             ::Sleep(pause);
         }
         // Another program may have replaced the file meanwhile.
