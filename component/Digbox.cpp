@@ -10,6 +10,7 @@
 #include <Digbox/runtime/errors.h>
 #include <Digbox/runtime/numbertext.h>
 
+#include <QtCore/QPointer>
 #include <QtGui/QFocusEvent>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QWheelEvent>
@@ -147,13 +148,19 @@ void TDigbox::readHalfTyped()
 
 void TDigbox::Change()
 {
+    // Each signal and handler below may let a pending deletion of the field happen (a handler's
+    // modal loop does): the steps after it go on only while the field is there.
+    const QPointer<TDigbox> alive(this);
+
     // 0. A number half typed while RepairOnLeave waits for the field to be left: it is not read
     //    yet, and no number it does not have lies in range. The owner hears of the change.
     if (isHalfTyped()) {
         if (GranControl())
             enterWarning();
-        notifyState();
-        TEdit::Change();
+        if (alive)
+            notifyState();
+        if (alive)
+            TEdit::Change();
         return;
     }
 
@@ -166,11 +173,14 @@ void TDigbox::Change()
     try {
         number = Numb();
     } catch (...) {
-        if (GranControl() && currentNumb().isEmpty())
+        if (alive && GranControl() && currentNumb().isEmpty())
             enterWarning();
-        notifyState();
+        if (alive)
+            notifyState();
         throw;
     }
+    if (!alive)
+        return;
     // A read that repaired nothing left the text as it read it: a second read would give the same
     // number, so range control and the signals take this one (the common case, a keystroke).
     const auto untouched = [this, change] { return d->changes == change; };
@@ -182,11 +192,16 @@ void TDigbox::Change()
     if (GranControl()) {
         try {
             inside = untouched() ? InGran(VarToFloat(number), d->FHGran, d->FVGran) : CheckGran();
-            if (!inside) {
+            if (!alive) {
+                // CheckGran's repair let the field be deleted: nothing is left to colour.
+            } else if (!inside) {
                 emit RangeOut();
-                if (OnRangeOut)
-                    OnRangeOut(this);
-                enterWarning();
+                if (alive && OnRangeOut) {
+                    const TOnRangeOut handler = OnRangeOut; // a copy, as TEdit calls its handlers
+                    handler(this);
+                }
+                if (alive)
+                    enterWarning();
             } else if (GranError()) {
                 SetFontColor(d->FNormColor);
                 setGranError(false);
@@ -197,11 +212,12 @@ void TDigbox::Change()
     }
 
     // 3. The owner hears of the change even when step 2 failed; the error goes on afterwards.
-    if (untouched() && !rangeError)
+    if (alive && untouched() && !rangeError)
         notifyState({VarToFloat(number), inside});
-    else
+    else if (alive)
         notifyState();
-    TEdit::Change();
+    if (alive)
+        TEdit::Change();
     if (rangeError)
         std::rethrow_exception(rangeError);
 }
@@ -215,8 +231,11 @@ void TDigbox::notifyState(const rules::Glance& now)
 {
     // The number first, so that a listener of either hears the final state.
     if (!rules::sameValue(now.value, d->notifiedValue)) {
+        const QPointer<TDigbox> alive(this);
         d->notifiedValue = now.value;
         emit valueChanged(now.value);
+        if (!alive)
+            return;
     }
     if (assign(d->acceptable, now.acceptable))
         emit acceptableNumberChanged(now.acceptable);
@@ -355,7 +374,10 @@ void TDigbox::SetLocaleSeparator(bool on)
     if (on) {
         // The program's separator is the one the text has been written with until now.
         d->ownSeparator = DecimalSeparator();
+        const QPointer<TDigbox> alive(this);
         takeLocaleSeparator();
+        if (!alive)
+            return;
     }
     emit LocaleSeparatorChanged(on);
     notifyAcceptable();
@@ -397,14 +419,17 @@ bool TDigbox::Step(int count)
     if (!(d->FIncrement > 0) || count == 0)
         return false;
     const std::string before = Text();
+    const QPointer<TDigbox> alive(this);
     double value = 0;
     try {
         value = VarToFloat(Numb());
     } catch (const Exception&) {
-        if (Text() != before)
+        if (!alive || Text() != before)
             throw; // raised by the change handling of a repair: the owner's error, not the read's
         return false; // a text the field cannot read, such as an integer beyond 32 bits
     }
+    if (!alive)
+        return false; // the change handling of a repair let the field be deleted
 
     const rules::StepRange range{GranControl(), d->FHGran, d->FVGran};
     const std::optional<std::string> text = rules::stepText(value, count, d->FIncrement, range, OptionsOf(*this), Text());
@@ -416,8 +441,12 @@ bool TDigbox::Step(int count)
 
 void TDigbox::keyPressEvent(QKeyEvent* event)
 {
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        const QPointer<TDigbox> alive(this);
         readHalfTyped(); // Enter ends the typing: the text is read before anyone hears of the key
+        if (!alive)
+            return;
+    }
     const int count = d->FIncrement > 0 && !isReadOnly() ? stepsOfKey(*event) : 0;
     if (count == 0) {
         TEdit::keyPressEvent(event);
@@ -441,7 +470,10 @@ void TDigbox::wheelEvent(QWheelEvent* event)
 
 void TDigbox::focusOutEvent(QFocusEvent* event)
 {
-    TEdit::focusOutEvent(event);
+    const QPointer<TDigbox> alive(this);
+    TEdit::focusOutEvent(event); // raises editingFinished
+    if (!alive)
+        return;
     // A menu of the field's own (its context menu) takes the focus for a moment: the typing goes on.
     const QWidget* popup = QApplication::activePopupWidget();
     if (event->reason() == Qt::PopupFocusReason && popup && popup->parentWidget() == this)

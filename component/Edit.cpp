@@ -8,6 +8,7 @@
 #include "qtshared/TypedKeys.h"
 
 #include <QtCore/QMimeData>
+#include <QtCore/QPointer>
 #include <QtCore/QScopeGuard>
 #include <QtCore/QScopedValueRollback>
 #include <QtGui/QClipboard>
@@ -21,6 +22,7 @@
 #include <algorithm>
 #include <exception>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace Digbox {
@@ -54,6 +56,16 @@ Insertion insertionOf(const QLineEdit& edit)
     return at;
 }
 
+// Hands the errors held during an event to the exception handler, which may delete the edit
+// (with deleteLater() and a loop of its own): they are taken out of it first.
+void deliverHeldErrors(std::vector<std::exception_ptr>& held)
+{
+    std::vector<std::exception_ptr> errors;
+    errors.swap(held);
+    for (const std::exception_ptr& error : errors)
+        HandleException(error);
+}
+
 QAction* addMenuEntry(QMenu& menu, const char* text, QKeySequence::StandardKey key, const char* icon, bool enabled)
 {
     QAction* action = menu.addAction(menuText(text, key));
@@ -77,7 +89,31 @@ struct TEdit::Private {
     mutable std::string bytes; // the text as single bytes, for textAsSingleBytes
     bool writingText = false;
     int eventDepth = 0;
-    std::vector<std::exception_ptr> heldErrors;
+    int running = 0;            // frames of the edit's own on the stack (events, writes, edits)
+    bool deletionDue = false;   // a deletion came while they ran: it is asked for again after them
+    // Shared with the frames of event(), which hand the errors on even when the event deleted the
+    // edit (deleteLater() is delivered as an event).
+    std::shared_ptr<std::vector<std::exception_ptr>> heldErrors = std::make_shared<std::vector<std::exception_ptr>>();
+
+    // Marks a frame of the edit's own. The edit is never deleted under such a frame by a
+    // DeferredDelete, which a handler's modal loop can let through at any point of a change:
+    // event() keeps it for later, and the outermost frame asks for it again as it returns, so
+    // that the event loop deletes the edit once nothing of it is running. (A parent deleted meanwhile
+    // deletes the edit at once; the frames check with a QPointer before going on.)
+    class Running {
+    public:
+        explicit Running(TEdit* edit) : m_edit(edit) { ++edit->d->running; }
+        ~Running()
+        {
+            if (m_edit && --m_edit->d->running == 0 && std::exchange(m_edit->d->deletionDue, false))
+                m_edit->deleteLater();
+        }
+        Running(const Running&) = delete;
+        Running& operator=(const Running&) = delete;
+
+    private:
+        QPointer<TEdit> m_edit;
+    };
 
     EditHistory history;
     QString shownText;     // the text as the last change handling left it
@@ -105,6 +141,7 @@ void TEdit::SetText(std::string_view text)
     const QString value = QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
     if (value == QLineEdit::text())
         return;
+    const Private::Running running(this);
     {
         // Qt announces the change from inside setText; we run the change handling ourselves,
         // below, so that its errors reach our caller instead of unwinding through Qt.
@@ -112,7 +149,13 @@ void TEdit::SetText(std::string_view text)
         setText(value);
     }
     const bool outermost = enterChange();
-    const auto leave = qScopeGuard([this, outermost] { leaveChange(outermost); });
+    // The owner's handlers run in Change: one that lets a pending deletion of the edit happen (a
+    // modal loop) leaves nothing here to settle.
+    const QPointer<TEdit> alive(this);
+    const auto leave = qScopeGuard([this, outermost, &alive] {
+        if (alive)
+            leaveChange(outermost);
+    });
     Change();
 }
 
@@ -146,12 +189,14 @@ bool TEdit::isRedoAvailable() const
 
 void TEdit::undo()
 {
+    const Private::Running running(this);
     if (!isReadOnly())
         restore(d->history.undo(text()));
 }
 
 void TEdit::redo()
 {
+    const Private::Running running(this);
     if (!isReadOnly())
         restore(d->history.redo(text()));
 }
@@ -161,12 +206,14 @@ void TEdit::restore(const std::optional<QString>& shown)
     if (!shown)
         return;
     const QString from = text();
-    {
-        // A step of the history, not the program's write: the history stays. The change handling
-        // runs as for any change that Qt makes.
-        const QScopedValueRollback restoring(d->restoring, true);
-        setText(*shown);
-    }
+    const QPointer<TEdit> alive(this);
+    // A step of the history, not the program's write: the history stays. The change handling
+    // runs as for any change that Qt makes.
+    d->restoring = true;
+    setText(*shown);
+    if (!alive)
+        return;
+    d->restoring = false;
     setCursorPosition(caretAfterRestore(from, text()));
 }
 
@@ -177,6 +224,7 @@ void TEdit::paste()
 
 void TEdit::pasteFrom(int mode)
 {
+    const Private::Running running(this);
     if (isReadOnly())
         return;
     insertFiltered(QGuiApplication::clipboard()->text(static_cast<QClipboard::Mode>(mode)));
@@ -192,9 +240,12 @@ void TEdit::insertFiltered(const QString& inserted)
 
 QString TEdit::filterInsertion(const QString& inserted, const QString& into, int at)
 {
-    return filteredInsertion(inserted, Insertion{into, at}, [this](char key, std::string_view bytes, int caret) -> std::optional<char> {
+    const QPointer<TEdit> alive(this);
+    return filteredInsertion(inserted, Insertion{into, at}, [this, &alive](char key, std::string_view bytes, int caret) -> std::optional<char> {
         d->committing = Private::Committing{bytes, caret};
         const bool passed = runHeld([&] { KeyPress(key); });
+        if (!alive)
+            return std::nullopt; // the key handler let the edit be deleted: nothing is inserted
         d->committing.reset();
         return passed ? std::optional<char>(key) : std::nullopt;
     });
@@ -237,17 +288,24 @@ void TEdit::changeEvent(QEvent* event)
         applyFontColor();
 }
 
+// The owner's handlers are called through a copy: one whose modal loop lets the edit be deleted
+// still has its own captures when the loop returns.
 void TEdit::KeyPress(char& key)
 {
-    if (OnKeyPress)
-        OnKeyPress(this, key);
+    if (OnKeyPress) {
+        const TKeyPressEvent handler = OnKeyPress;
+        handler(this, key);
+    }
 }
 
 void TEdit::Change()
 {
+    const QPointer<TEdit> alive(this);
     emit Changed();
-    if (OnChange)
-        OnChange(this);
+    if (alive && OnChange) {
+        const TNotifyEvent handler = OnChange;
+        handler(this);
+    }
 }
 
 std::string TEdit::textAsSingleBytes() const
@@ -265,18 +323,32 @@ std::string_view TEdit::singleBytes() const
 
 bool TEdit::event(QEvent* event)
 {
+    if (event->type() == QEvent::DeferredDelete && d->running > 0) {
+        d->deletionDue = true; // see Private::Running
+        return true;
+    }
+    // DeferredDelete deletes the edit, and so may a parent deleted meanwhile: nothing of it is
+    // touched then, and the errors held so far are handed on at once.
+    const QPointer<TEdit> alive(this);
+    const std::shared_ptr<std::vector<std::exception_ptr>> held = d->heldErrors;
     bool handled = false;
     {
-        const QScopedValueRollback depth(d->eventDepth, d->eventDepth + 1);
+        const Private::Running running(this);
+        ++d->eventDepth;
         handled = QLineEdit::event(event);
+        if (alive)
+            --d->eventDepth;
     }
-    if (d->eventDepth == 0)
-        deliverHeldErrors();
+    if (!alive)
+        deliverHeldErrors(*held);
+    else if (d->eventDepth == 0)
+        deliverHeldErrors(*d->heldErrors);
     return handled;
 }
 
 void TEdit::keyPressEvent(QKeyEvent* event)
 {
+    const QPointer<TEdit> alive(this);
     const EditingKey editing = editingKeyOf(*event);
     if (isReadOnly() || editing == EditingKey::Other) {
         QLineEdit::keyPressEvent(event); // a read-only edit still selects, copies and moves the caret
@@ -304,7 +376,7 @@ void TEdit::keyPressEvent(QKeyEvent* event)
     for (char32_t c : *typed) {
         const char original = toSingleByte(c);
         char key = original;
-        if (!runHeld([&] { KeyPress(key); }))
+        if (!runHeld([&] { KeyPress(key); }) || !alive)
             return; // as an error ends the key's handler, it ends the keystroke
         if (key == 0)
             continue;
@@ -321,6 +393,8 @@ void TEdit::keyPressEvent(QKeyEvent* event)
         } else {
             perform(key);
         }
+        if (!alive)
+            return; // the change handling of what was typed let the edit be deleted
     }
 }
 
@@ -448,11 +522,12 @@ bool TEdit::runHeld(const std::function<void()>& work)
     // not at the edit's next event.
     if (d->eventDepth == 0)
         return RunGuarded(work);
+    const std::shared_ptr<std::vector<std::exception_ptr>> held = d->heldErrors; // outlives the edit
     try {
         work();
         return true;
     } catch (...) {
-        d->heldErrors.push_back(std::current_exception());
+        held->push_back(std::current_exception());
         return false;
     }
 }
@@ -464,17 +539,13 @@ void TEdit::onTextChanged()
     // The user's edits leave Qt's line edit modified; a write by the program (setText) does not.
     if (isModified())
         d->history.editedByUser();
+    const Private::Running running(this);
     const bool outermost = enterChange();
+    const QPointer<TEdit> alive(this);
     runHeld([this] { Change(); }); // holds every error
-    leaveChange(outermost);
+    if (alive)
+        leaveChange(outermost);
 }
 
-void TEdit::deliverHeldErrors()
-{
-    std::vector<std::exception_ptr> errors;
-    errors.swap(d->heldErrors);
-    for (const std::exception_ptr& error : errors)
-        HandleException(error);
-}
 
 } // namespace Digbox

@@ -166,7 +166,6 @@ private:
     DIGBOX_WIDGETS_NO_EXPORT QString filterInsertion(const QString& inserted, const QString& into, int caret);
 
     DIGBOX_WIDGETS_NO_EXPORT void perform(char key); // the edit's action for a control code
-    DIGBOX_WIDGETS_NO_EXPORT void deliverHeldErrors();
     DIGBOX_WIDGETS_NO_EXPORT void applyFontColor();
 
     struct Private;
