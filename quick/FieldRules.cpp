@@ -673,7 +673,10 @@ void FieldRules::showWarningColour(bool on)
             component->setObjectName(name);
             component->setData("import QtQml\nBinding { property: \"color\"; when: false }", QUrl());
         }
-        QObject* binding = component->beginCreate(qmlContext(d->field));
+        QQmlContext* context = qmlContext(d->field);
+        if (!context || !context->isValid())
+            return; // the field's view is letting go of it (see readDescription)
+        QObject* binding = component->beginCreate(context);
         if (!binding) {
             qmlWarning(this) << component->errorString();
             return;
@@ -715,9 +718,14 @@ QVariant FieldRules::readDescription()
     if (!d->field)
         return {};
     if (!d->description.isValid()) {
+        // A view that lets go of its item (a Repeater's model change, a Loader) clears the item's
+        // contexts first, and its last changes may still come: nothing is looked up in those.
         QQmlContext* context = qmlContext(this);
-        d->description = QQmlProperty(d->field, QStringLiteral("Accessible.description"),
-                                      context ? context : qmlContext(d->field));
+        if (!context || !context->isValid())
+            context = qmlContext(d->field);
+        if (!context || !context->isValid())
+            return {};
+        d->description = QQmlProperty(d->field, QStringLiteral("Accessible.description"), context);
     }
     return d->description.read();
 }
