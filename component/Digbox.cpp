@@ -83,6 +83,15 @@ TDigbox::TDigbox(QWidget* owner)
 {
     d->FNormColor = FontColor();
     InstallAccessibleDigboxFactory();
+    // A paste with several separators is a number written in the field's locale, or refused.
+    setInsertionReader([this](const QString& inserted) -> std::optional<QString> {
+        const QLocale written = locale();
+        const rules::PasteReading read = rules::readPaste(inserted.toStdString(), written.decimalPoint().toStdString(),
+                                                          written.groupSeparator().toStdString(), decimalSeparator());
+        if (read.kind == rules::PasteReading::Kind::Refused)
+            return std::nullopt;
+        return read.kind == rules::PasteReading::Kind::Number ? QString::fromStdString(read.text) : inserted;
+    });
 }
 
 TDigbox::~TDigbox() = default;

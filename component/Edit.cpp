@@ -115,6 +115,8 @@ struct TEdit::Private {
         QPointer<TEdit> m_edit;
     };
 
+    InsertionReader readInsertion;
+
     EditHistory history;
     QString shownText;     // the text as the last change handling left it
     int changeDepth = 0;   // change handlings under way; a change inside one belongs to it
@@ -233,22 +235,41 @@ void TEdit::pasteFrom(int mode)
 void TEdit::insertFiltered(const QString& inserted)
 {
     const Insertion at = insertionOf(*this);
-    const QString filtered = filterInsertion(inserted, at.text, at.caret);
+    const QString filtered = filterInsertion(inserted, at.text, at.caret, true);
     if (!filtered.isEmpty())
         insert(filtered); // one edit, over the selection
 }
 
-QString TEdit::filterInsertion(const QString& inserted, const QString& into, int at)
+void TEdit::setInsertionReader(InsertionReader reader)
 {
+    d->readInsertion = std::move(reader);
+}
+
+QString TEdit::filterInsertion(const QString& inserted, const QString& into, int at, bool pasted)
+{
+    QString text = inserted;
+    if (pasted && d->readInsertion) {
+        std::optional<QString> read = d->readInsertion(inserted);
+        if (!read) {
+            emit inputRejected(); // refused whole
+            return {};
+        }
+        text = *std::move(read);
+    }
     const QPointer<TEdit> alive(this);
-    return filteredInsertion(inserted, Insertion{into, at}, [this, &alive](char key, std::string_view bytes, int caret) -> std::optional<char> {
+    bool refused = false;
+    const QString filtered = filteredInsertion(text, Insertion{into, at}, [&](char key, std::string_view bytes, int caret) -> std::optional<char> {
         d->committing = Private::Committing{bytes, caret};
         const bool passed = runHeld([&] { KeyPress(key); });
         if (!alive)
             return std::nullopt; // the key handler let the edit be deleted: nothing is inserted
         d->committing.reset();
+        refused = refused || (passed && key == 0);
         return passed ? std::optional<char>(key) : std::nullopt;
     });
+    if (alive && refused)
+        emit inputRejected(); // as for a refused keystroke
+    return filtered;
 }
 
 int TEdit::CaretPosition() const
@@ -378,8 +399,12 @@ void TEdit::keyPressEvent(QKeyEvent* event)
         char key = original;
         if (!runHeld([&] { KeyPress(key); }) || !alive)
             return; // as an error ends the key's handler, it ends the keystroke
-        if (key == 0)
+        if (key == 0) {
+            emit inputRejected(); // as a line edit tells of a key its validator refused
+            if (!alive)
+                return;
             continue;
+        }
         // A key left as it was typed gets Qt's own handling of the event (copy for Ctrl+C,
         // undo grouping, overwrite mode); a replacement is inserted, or performed.
         if (key == original && typed->size() == 1) {
@@ -439,7 +464,8 @@ void TEdit::inputMethodEvent(QInputMethodEvent* event)
         at.text.remove(at.caret, event->replacementLength());
     }
     QInputMethodEvent replaced(event->preeditString(), event->attributes());
-    replaced.setCommitString(filterInsertion(committed, at.text, at.caret), event->replacementStart(), event->replacementLength());
+    replaced.setCommitString(filterInsertion(committed, at.text, at.caret, false), event->replacementStart(),
+                             event->replacementLength());
     QLineEdit::inputMethodEvent(&replaced);
 }
 
@@ -451,7 +477,7 @@ void TEdit::dropEvent(QDropEvent* event)
         return;
     }
     // Filtered as if typed where it lands; Qt's line edit then drops what passed, as one edit.
-    const QString filtered = filterInsertion(dropped->text(), text(), cursorPositionAt(event->position().toPoint()));
+    const QString filtered = filterInsertion(dropped->text(), text(), cursorPositionAt(event->position().toPoint()), true);
     if (filtered.isEmpty()) {
         event->ignore();
         return;

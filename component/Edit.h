@@ -17,6 +17,8 @@ class QMenu;
 
 namespace Digbox {
 
+class TDigbox;
+
 /// An event handler that takes the sender.
 using TNotifyEvent = std::function<void(QObject* sender)>;
 /// A key handler: the typed character by reference, as a code page 1251 byte; 0 swallows it.
@@ -35,7 +37,8 @@ using TKeyPressEvent = std::function<void(QObject* sender, char& key)>;
 /// edit's own action for a control code (8 deletes backwards, 3 copies, 22 pastes, 24 cuts, 26
 /// undoes), else the character is inserted. An insertion of several characters (an input method's
 /// commit, a paste, a drop, the middle button's paste of the selection) passes them one at a time,
-/// each seeing the text as the ones before it left it, and inserts what passed as one edit.
+/// each seeing the text as the ones before it left it, and inserts what passed as one edit. A key
+/// swallowed by KeyPress raises QLineEdit::inputRejected, once for each keystroke or insertion.
 ///
 /// A read-only edit is changed only by the program: nothing typed, committed, pasted, dropped or
 /// undone reaches its text, and KeyPress is not called.
@@ -118,7 +121,9 @@ public Q_SLOTS:
 Q_SIGNALS:
     /// The edit's own notice of a change, raised by Change right before the owner's OnChange, so a
     /// slot and the handler see the same state. A slot may read and write the edit, but must not
-    /// delete it (deleteLater() does it safely), as with any sender that Qt is still calling.
+    /// delete it with delete, as with any sender that Qt is still calling. deleteLater() does it
+    /// safely: the edit is never deleted while code of its own runs (a slot's modal loop included),
+    /// and a deletion asked for meanwhile happens once that code has returned.
     void Changed();
 
 protected:
@@ -157,13 +162,20 @@ protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
+    friend class TDigbox;
+    // What a paste or a drop becomes before its characters pass KeyPress,
+    // or nothing to refuse it whole: set by TDigbox, which reads a number in its locale's form.
+    using InsertionReader = std::function<std::optional<QString>(const QString& inserted)>;
+    DIGBOX_WIDGETS_NO_EXPORT void setInsertionReader(InsertionReader reader);
+
     DIGBOX_WIDGETS_NO_EXPORT void onTextChanged();
     DIGBOX_WIDGETS_NO_EXPORT bool enterChange(); // true for a change on its own, not inside another
     DIGBOX_WIDGETS_NO_EXPORT void leaveChange(bool outermost);
     DIGBOX_WIDGETS_NO_EXPORT void restore(const std::optional<QString>& shown);
     DIGBOX_WIDGETS_NO_EXPORT void pasteFrom(int mode);
     DIGBOX_WIDGETS_NO_EXPORT void insertFiltered(const QString& inserted);
-    DIGBOX_WIDGETS_NO_EXPORT QString filterInsertion(const QString& inserted, const QString& into, int caret);
+    // pasted: a paste or a drop, which the insertion reader sees first; else an input method's commit.
+    DIGBOX_WIDGETS_NO_EXPORT QString filterInsertion(const QString& inserted, const QString& into, int caret, bool pasted);
 
     DIGBOX_WIDGETS_NO_EXPORT void perform(char key); // the edit's action for a control code
     DIGBOX_WIDGETS_NO_EXPORT void applyFontColor();

@@ -32,6 +32,8 @@ TextField {
     signal changed()
     // The number is out of range at this change (range control on).
     signal rangeOut()
+    // A character was refused by the keystroke filter, or a paste refused whole.
+    signal inputRejected()
 
     FieldRules {
         id: rules

@@ -151,13 +151,7 @@ struct FieldRules::Private {
         return at;
     }
     rules::StepRange bounds() const { return {granControl, hGran, vGran}; }
-    // What of an insertion passes the keystroke filter, each character as if typed.
-    QString filtered(const QString& inserted, const Insertion& at) const
-    {
-        return filteredInsertion(inserted, at, [this](char key, std::string_view bytes, int caret) {
-            return std::optional<char>(rules::filterKey(key, bytes, caret, options));
-        });
-    }
+    QLocale locale() const { return localeName.isEmpty() ? QLocale() : QLocale(localeName); }
 };
 
 FieldRules::FieldRules(QObject* parent)
@@ -238,11 +232,14 @@ void FieldRules::forwardSignals(QQuickItem* field)
     // them (DigboxField does): a connection, cheaper than a handler in every field.
     static const int changedSignal = staticMetaObject.indexOfSignal("changed()");
     static const int rangeOutSignal = staticMetaObject.indexOfSignal("rangeOut()");
+    static const int inputRejectedSignal = staticMetaObject.indexOfSignal("inputRejected()");
     const QMetaObject* kind = field->metaObject();
     if (const int changed = kind->indexOfSignal("changed()"); changed >= 0)
         QMetaObject::connect(this, changedSignal, field, changed);
     if (const int rangeOut = kind->indexOfSignal("rangeOut()"); rangeOut >= 0)
         QMetaObject::connect(this, rangeOutSignal, field, rangeOut);
+    if (const int rejected = kind->indexOfSignal("inputRejected()"); rejected >= 0)
+        QMetaObject::connect(this, inputRejectedSignal, field, rejected);
 }
 
 void FieldRules::readGivenText()
@@ -617,9 +614,35 @@ void FieldRules::notifyAcceptable()
         emit acceptableNumberChanged(now);
 }
 
+QString FieldRules::filtered(const QString& inserted, const Insertion& at, bool pasted)
+{
+    // A paste with several separators is a number written in the field's locale, or refused
+    // whole; what passes is filtered character by character, as if typed. An input method's
+    // commit is typing: filtered as it stands.
+    const QLocale written = d->locale();
+    const rules::PasteReading read =
+        pasted ? rules::readPaste(inserted.toStdString(), written.decimalPoint().toStdString(),
+                                  written.groupSeparator().toStdString(), d->options.separator)
+               : rules::PasteReading{};
+    if (read.kind == rules::PasteReading::Kind::Refused) {
+        emit inputRejected();
+        return {};
+    }
+    bool refused = false;
+    const QString text = read.kind == rules::PasteReading::Kind::Number ? QString::fromStdString(read.text) : inserted;
+    const QString filtered = filteredInsertion(text, at, [&](char key, std::string_view bytes, int caret) {
+        const char passed = rules::filterKey(key, bytes, caret, d->options);
+        refused = refused || passed == 0;
+        return std::optional<char>(passed);
+    });
+    if (refused)
+        emit inputRejected();
+    return filtered;
+}
+
 void FieldRules::insertFiltered(const QString& inserted)
 {
-    const QString filtered = d->filtered(inserted, d->insertion());
+    const QString filtered = this->filtered(inserted, d->insertion(), true);
     if (filtered.isEmpty())
         return;
     // Typed as one key that types it all: one edit, over the selection, as the field types.
@@ -833,8 +856,10 @@ bool FieldRules::filterKey(QKeyEvent* event)
         const char key = rules::passesAlways(original)
                              ? original
                              : rules::filterKey(original, singleBytesOf(d->text()), d->caret(), d->options);
-        if (key == 0)
+        if (key == 0) {
+            emit inputRejected();
             continue;
+        }
         if (key == original && typed->size() == 1)
             return false; // the field's own handling of the key
         if (isInsertable(key)) {
@@ -856,7 +881,7 @@ void FieldRules::filterCommit(QInputMethodEvent* event)
         at.caret = std::clamp(at.caret + event->replacementStart(), 0, static_cast<int>(at.text.size()));
         at.text.remove(at.caret, event->replacementLength());
     }
-    const QString filtered = d->filtered(event->commitString(), at);
+    const QString filtered = this->filtered(event->commitString(), at, false);
     event->setCommitString(filtered, event->replacementStart(), event->replacementLength());
 }
 

@@ -23,6 +23,7 @@ class QWheelEvent;
 
 namespace Digbox {
 
+struct Insertion;
 namespace rules {
 struct Glance;
 }
@@ -175,6 +176,11 @@ Q_SIGNALS:
     /// The text changed and has been read: value, granError and the text are final. Raised as the
     /// field's own changed() too, when it has one.
     void changed();
+    /// A typed, pasted, dropped or committed character was refused by the keystroke filter, or a
+    /// paste was refused whole (several separators that do not make a number of the locale), as
+    /// QLineEdit::inputRejected tells of a key its validator refused. Raised as the field's own
+    /// inputRejected() too, when it has one.
+    void inputRejected();
 
 protected:
     /// Filters the field's typed keys and input-method commits, and steps with its keys and wheel.
@@ -208,6 +214,8 @@ private:
     DIGBOX_QUICK_NO_EXPORT bool isIntermediate() const;
     DIGBOX_QUICK_NO_EXPORT bool isHalfTyped() const;
     DIGBOX_QUICK_NO_EXPORT void readHalfTyped();
+    // What of an insertion passes the filter; pasted: a paste, read first as a number of the locale.
+    DIGBOX_QUICK_NO_EXPORT QString filtered(const QString& inserted, const Insertion& at, bool pasted);
     DIGBOX_QUICK_NO_EXPORT void insertFiltered(const QString& inserted);
     DIGBOX_QUICK_NO_EXPORT void restore(const std::optional<QString>& shown);
     DIGBOX_QUICK_NO_EXPORT bool pasteSelection(QMouseEvent* event);

@@ -43,12 +43,15 @@ char filterKey(char key, std::string_view text, int caret, const Options& option
     const auto k = static_cast<unsigned char>(key);
     if (passesAlways(key))
         return key;
+    const auto position = static_cast<std::size_t>(std::clamp<int>(caret, 0, static_cast<int>(text.size())));
     if (key == ',' || key == '.') {
         if (options.intOnly || text.find(options.separator) != std::string_view::npos)
             return 0;
+        // Nor in the exponent: "12E5," reads as nothing, and its repair would wipe the number.
+        if (text.substr(0, position).find('E') != std::string_view::npos)
+            return 0;
         return options.separator;
     }
-    const auto position = static_cast<std::size_t>(std::clamp<int>(caret, 0, static_cast<int>(text.size())));
     if (key == '-') {
         if (position == 0)
             return options.positiveOnly ? 0 : '-';
@@ -62,6 +65,75 @@ char filterKey(char key, std::string_view text, int caret, const Options& option
         return 'E';
     }
     return 0;
+}
+
+PasteReading readPaste(std::string_view pasted, std::string_view decimalPoint, std::string_view groupSeparator,
+                       char separator)
+{
+    const auto at = [&](std::size_t i, std::string_view what) {
+        return !what.empty() && pasted.substr(i).starts_with(what);
+    };
+    int separators = 0;
+    for (std::size_t i = 0; i < pasted.size(); ++i) {
+        if (at(i, groupSeparator)) {
+            ++separators;
+            i += groupSeparator.size() - 1;
+        } else if (pasted[i] == ',' || pasted[i] == '.') {
+            ++separators;
+        }
+    }
+    if (separators <= 1)
+        return {};
+
+    const PasteReading refused{PasteReading::Kind::Refused, {}};
+    const auto isBlank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
+    while (!pasted.empty() && isBlank(pasted.front()))
+        pasted.remove_prefix(1);
+    while (!pasted.empty() && isBlank(pasted.back()))
+        pasted.remove_suffix(1);
+    std::string number;
+    std::size_t i = 0;
+    const auto digits = [&] {
+        const std::size_t start = i;
+        while (i < pasted.size() && isAsciiDigit(static_cast<unsigned char>(pasted[i])))
+            number += pasted[i++];
+        return i - start;
+    };
+    if (i < pasted.size() && pasted[i] == '-')
+        number += pasted[i++];
+    // The whole part: a first group of one to three digits, then groups of exactly three.
+    std::size_t group = digits();
+    if (group == 0)
+        return refused;
+    bool grouped = false;
+    while (at(i, groupSeparator)) {
+        if (grouped ? group != 3 : group > 3)
+            return refused;
+        grouped = true;
+        i += groupSeparator.size();
+        group = digits();
+    }
+    if (grouped && group != 3)
+        return refused;
+    if (at(i, decimalPoint)) {
+        i += decimalPoint.size();
+        number += separator;
+        digits();
+    }
+    if (i < pasted.size() && (pasted[i] == 'e' || pasted[i] == 'E')) {
+        number += 'E';
+        ++i;
+        if (i < pasted.size() && (pasted[i] == '-' || pasted[i] == '+')) {
+            if (pasted[i] == '-')
+                number += '-';
+            ++i;
+        }
+        if (digits() == 0)
+            return refused;
+    }
+    if (i != pasted.size())
+        return refused;
+    return {PasteReading::Kind::Number, number};
 }
 
 Reading readIntegerStep(std::string_view text, char separator) noexcept

@@ -27,11 +27,34 @@ struct Options {
 /// What a typed character becomes, given as a code page 1251 byte in a field holding text (one
 /// byte per character) with the caret at caret: the character to insert (the typed one, the
 /// separator for "," or ".", "E" for any letter), or 0 to swallow it. Digits, Backspace (8) and
-/// Enter (13) always pass; a separator only once and never for integers; "-" at the start (unless
+/// Enter (13) always pass; a separator only once, never for integers and never after the
+/// exponent letter (where it could only lead to a repair to "0"); "-" at the start (unless
 /// positiveOnly) or right after "E"; one exponent letter, not at the start, not right after a
 /// leading "-", not with notExp. Codes 192 to 255 count as letters; every other character,
 /// control characters included, is swallowed.
 char filterKey(char key, std::string_view text, int caret, const Options& options) noexcept;
+
+/// What a pasted (or dropped, or committed) text becomes before its characters pass the filter.
+struct PasteReading {
+    enum class Kind : std::uint8_t {
+        AsTyped, ///< at most one separator: each character is filtered as if typed, as it stands
+        Number,  ///< a number in the locale's written form: text holds it in the field's own form
+        Refused, ///< several separators that do not make such a number: nothing of it is inserted
+    };
+    Kind kind = Kind::AsTyped;
+    std::string text;
+};
+
+/// Reads a paste (UTF-8) that holds more than one separator, counting ",", "." and the locale's
+/// group separator, as a number written in that locale: an optional "-", digits grouped by three
+/// with groupSeparator (or not grouped), optionally decimalPoint and digits, optionally an exponent,
+/// with blanks around. Such a number comes back in the field's own form, without groups and with
+/// separator ("1.234,56" in German gives "1234,56" for separator ','); any other text with several
+/// separators is refused, since filtering it key by key would silently make another number of it.
+/// A paste with at most one separator is AsTyped, as every paste was. decimalPoint and
+/// groupSeparator are UTF-8 (a French group separator is the narrow no-break space).
+PasteReading readPaste(std::string_view pasted, std::string_view decimalPoint, std::string_view groupSeparator,
+                       char separator);
 
 /// Whether a key passes the filter whatever the text, the caret and the options: digits,
 /// Backspace and Enter. A caller may skip fetching the text for them.

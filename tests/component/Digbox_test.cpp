@@ -187,6 +187,9 @@ private slots:
         QTest::newRow("comma becomes dot") << int(',') << "12" << 2 << "" << int('.') << int('.');
         QTest::newRow("separator in integer mode") << int(',') << "12" << 2 << "IntOnly" << int(',') << 0;
         QTest::newRow("second separator") << int('.') << "1,2" << 0 << "" << int(',') << 0;
+        QTest::newRow("separator after the exponent") << int(',') << "12E5" << 4 << "" << int(',') << 0;
+        QTest::newRow("separator right after the letter") << int('.') << "12E" << 3 << "" << int('.') << 0;
+        QTest::newRow("separator before the exponent") << int(',') << "12E5" << 1 << "" << int(',') << int(',');
         QTest::newRow("other locale's separator in text") << int('.') << "1.2" << 3 << "" << int(',') << int(',');
         QTest::newRow("minus at start") << int('-') << "5" << 0 << "" << int(',') << int('-');
         QTest::newRow("minus at start again") << int('-') << "-5" << 0 << "" << int(',') << int('-');
@@ -236,6 +239,7 @@ private slots:
         QTest::newRow("no second separator") << "" << QChar(',') << "12" << ".5.," << "12,5";
         QTest::newRow("integer mode takes no separator") << "IntOnly" << QChar(',') << "12" << ".,3" << "123";
         QTest::newRow("letters make one E") << "" << QChar(',') << "5" << "eдxE3" << "5E3";
+        QTest::newRow("no separator in the exponent") << "" << QChar(',') << "12" << "e5,5" << "12E55";
         QTest::newRow("Cyrillic letter") << "" << QChar('.') << "5" << "д" << "5E";
         QTest::newRow("minus after E") << "PositiveOnly" << QChar(',') << "5" << "e-3" << "5E-3";
         QTest::newRow("minus after digit") << "" << QChar(',') << "5" << "-" << "5";
@@ -370,7 +374,7 @@ private slots:
         QTest::addColumn<QString>("after");
         QTest::newRow("refused characters left out") << "" << "40|" << "+/" << "40";
         QTest::newRow("either separator becomes the field's") << "" << "|" << "2.5" << "2,5";
-        QTest::newRow("one separator") << "" << "1,5|" << "2,5.5" << "1,5255";
+        QTest::newRow("a second separator, refused whole") << "" << "1,5|" << "2,5.5" << "1,5";
         QTest::newRow("any letter is the one exponent") << "" << "|" << "1.5e3x" << "1,5E3";
         QTest::newRow("minus at the start and after E only") << "" << "|" << "-1-e-5" << "-1E-5";
         QTest::newRow("integers take no separator") << "IntOnly" << "|" << "1234.5" << "12345";
@@ -398,8 +402,10 @@ private slots:
         f.clearRecords();
         QTest::keySequence(&f.box, QKeySequence::Paste);
         QCOMPARE(QString::fromStdString(f.box.Text()), after);
-        QCOMPARE(f.changes.size(), after == before.remove(u'|').remove(u'[').remove(u']') ? 0u : 1u); // one edit
-        QVERIFY(f.keys.size() >= std::size_t(pasted.size())); // each character met the owner's key handler
+        const bool unchanged = after == before.remove(u'|').remove(u'[').remove(u']');
+        QCOMPARE(f.changes.size(), unchanged ? 0u : 1u); // one edit
+        if (!unchanged)
+            QVERIFY(f.keys.size() >= std::size_t(pasted.size())); // each character met the owner's key handler
     }
 
     // Each edit of the user's is one step back, repairs included; a program's write starts afresh.

@@ -35,6 +35,8 @@ private slots:
     void assistiveTechnologyHearsTheSame_data();
     void assistiveTechnologyHearsTheSame();
     void theQuickFieldFollowsItsLocale();
+    void aPasteOfSeveralSeparatorsIsANumberOfTheLocaleOrNothing_data();
+    void aPasteOfSeveralSeparatorsIsANumberOfTheLocaleOrNothing();
     void everyEditLeavesTheSameState_data();
     void everyEditLeavesTheSameState();
     void aCallFromCppLeavesNoJavaScriptError();
@@ -144,12 +146,15 @@ void SameAsWidget::everyKeyLeavesTheSameText()
     QVERIFY(QTest::qWaitForWindowExposed(&both.window));
     box.show();
     box.setFocus();
+    QSignalSpy boxRejected(&box, &QLineEdit::inputRejected);
+    QSignalSpy fieldRejected(field, SIGNAL(inputRejected()));
 
     for (QChar c : keys) {
         typeCharacter(&box, c);
         typeCharacter(&both.window, c);
         QCOMPARE(field->property("text").toString(), box.text());
         QCOMPARE(field->property("granError").toBool(), box.GranError());
+        QCOMPARE(fieldRejected.size(), boxRejected.size()); // each refused key is told of alike
     }
 }
 
@@ -251,6 +256,63 @@ void SameAsWidget::assistiveTechnologyHearsTheSame()
 // The Widgets field follows its own locale on request (LocaleSeparator); the Qt Quick field
 // follows the application's unless it is named one, as its window tells of a change, and the
 // number stays as it was. Whoever hears of the new separator finds the text already written with it.
+void SameAsWidget::aPasteOfSeveralSeparatorsIsANumberOfTheLocaleOrNothing_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<bool>("ownSeparator"); // the locale's separator, or the program's "."
+    QTest::addColumn<QString>("pasted");
+    QTest::addColumn<QString>("expected"); // "12", the text before, for a paste refused
+    QTest::addColumn<int>("rejections");
+
+    QTest::newRow("German, grouped") << "de_DE" << true << "1.234,56" << "1234,56" << 0;
+    QTest::newRow("German, the program's separator") << "de_DE" << false << "1.234,56" << "1234.56" << 0;
+    QTest::newRow("American, grouped") << "en_US" << true << "1,234.56" << "1234.56" << 0;
+    QTest::newRow("French, narrow no-break spaces") << "fr_FR" << true << "1\u202F234\u202F567,5" << "1234567,5" << 0;
+    QTest::newRow("German, millions, sign and exponent") << "de_DE" << true << " -1.234.567,5e-3 " << "-1234567,5E-3" << 0;
+    QTest::newRow("German, the American form") << "de_DE" << true << "1,234.56" << "12" << 1;
+    QTest::newRow("American, dots as groups") << "en_US" << true << "1.234.567" << "12" << 1;
+    QTest::newRow("American, groups of two") << "en_US" << true << "12,34,567" << "12" << 1;
+    QTest::newRow("two separators and letters") << "en_US" << true << "v1.2.3" << "12" << 1;
+    // One separator is not a grouped number: each character is filtered as typed, as before.
+    QTest::newRow("German, one separator") << "de_DE" << true << "2.5" << "2,5" << 0;
+    QTest::newRow("American, one group separator") << "en_US" << true << "1,234" << "1.234" << 0;
+}
+
+// The same paste into both fields over their whole text, "12".
+void SameAsWidget::aPasteOfSeveralSeparatorsIsANumberOfTheLocaleOrNothing()
+{
+    QFETCH(QString, locale);
+    QFETCH(bool, ownSeparator);
+    QFETCH(QString, pasted);
+    QFETCH(QString, expected);
+    QFETCH(int, rejections);
+
+    BothFields both(engine);
+    both.box.setLocale(QLocale(locale));
+    both.box.SetLocaleSeparator(ownSeparator);
+    both.field->setProperty("localeName", ownSeparator ? locale : QStringLiteral("C"));
+    both.window.show();
+    both.field->forceActiveFocus();
+    QVERIFY(QTest::qWaitForWindowExposed(&both.window));
+    both.box.setText(QStringLiteral("12"));
+    both.field->setProperty("text", QStringLiteral("12"));
+    both.box.selectAll();
+    QMetaObject::invokeMethod(both.field.get(), "selectAll");
+    QSignalSpy boxRejected(&both.box, &QLineEdit::inputRejected);
+    QSignalSpy fieldRejected(both.field.get(), SIGNAL(inputRejected()));
+
+    QGuiApplication::clipboard()->setText(pasted);
+    QTest::keySequence(&both.box, QKeySequence::Paste);
+    QTest::keySequence(&both.window, QKeySequence::Paste);
+    QCOMPARE(both.box.text(), expected);
+    QCOMPARE(boxRejected.size(), rejections);
+    // The Quick field reads the locale it is given; "C" groups with "," as American does.
+    if (ownSeparator || locale == u"en_US") {
+        QCOMPARE(both.field->property("text").toString(), expected);
+        QCOMPARE(fieldRejected.size(), rejections);
+    }
+}
+
 void SameAsWidget::theQuickFieldFollowsItsLocale()
 {
     BothFields both(engine);

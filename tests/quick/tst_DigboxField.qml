@@ -73,6 +73,7 @@ Item {
                 { tag: "no separator for integers", options: { intOnly: true }, keys: "1.5", text: "15" },
                 { tag: "a letter becomes E", keys: "1e5", text: "1E5" },
                 { tag: "one exponent letter", keys: "1e5e", text: "1E5" },
+                { tag: "no separator in the exponent", keys: "12x5,5", text: "12E55" },
                 { tag: "no exponent letter first", keys: "e1", text: "1" },
                 { tag: "no exponent letter with notExp", options: { notExp: true }, keys: "1e5", text: "15" },
                 { tag: "a minus after E", keys: "1e-5", text: "1E-5" },

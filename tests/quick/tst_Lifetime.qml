@@ -94,16 +94,16 @@ Item {
             field.repairOnLeave = data.halfTyped
             field.forceActiveFocus()
             verify(field.activeFocus)
-            keyClick(Qt.Key_4)
+            keyClick("4")
             compare(field.text, "4")
             let gone = false
             field.Component.destruction.connect(function() { gone = true })
             // "" is half typed (left as typed until the field is left); 44 and 99 are out of range.
-            let keys = data.halfTyped ? [Qt.Key_Backspace] : []
+            let keys = data.halfTyped ? [Qt["Key_Backspace"]] : []
             if (data.when === "from changed")
-                keys = [data.halfTyped ? Qt.Key_Backspace : Qt.Key_4]
+                keys = [data.halfTyped ? Qt["Key_Backspace"] : "4"]
             else if (data.when === "from rangeOut")
-                keys = data.halfTyped ? [Qt.Key_Backspace, Qt.Key_9, Qt.Key_9] : [Qt.Key_4]
+                keys = data.halfTyped ? [Qt["Key_Backspace"], "9", "9"] : ["4"]
             root.ending = function(f) { end(data.kind, f) }
             root.destroyOnChange = data.when === "from changed"
             root.destroyOnRangeOut = data.when === "from rangeOut"
@@ -114,7 +114,7 @@ Item {
             tryVerify(function() { return gone })
             wait(0)
             // The window goes on taking keys.
-            keyClick(Qt.Key_1)
+            keyClick("1")
         }
     }
 }
