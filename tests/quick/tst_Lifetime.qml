@@ -116,5 +116,33 @@ Item {
             // The window goes on taking keys.
             keyClick("1")
         }
+
+        // Destroyed from its changed handler in the middle of each kind of edit.
+        function test_destroyedDuringAnEdit_data() {
+            return [{ tag: "a paste" }, { tag: "an undo" }, { tag: "a step of the wheel" }, { tag: "a step of the Up key" }]
+        }
+
+        function test_destroyedDuringAnEdit(data) {
+            let field = make("destroy()")
+            field.increment = 1
+            field.forceActiveFocus()
+            keyClick("1") // in range, so that a step up can be made
+            field.selectAll()
+            field.copy()
+            field.cursorPosition = 1
+            let gone = false
+            field.Component.destruction.connect(function() { gone = true })
+            root.ending = function(f) { f.destroy() }
+            root.destroyOnChange = true
+            if (data.tag === "a paste")
+                keySequence(StandardKey.Paste)
+            else if (data.tag === "an undo")
+                keySequence(StandardKey.Undo)
+            else if (data.tag === "a step of the wheel")
+                mouseWheel(field, 5, 5, 0, 120)
+            else
+                keyClick(Qt["Key_Up"])
+            tryVerify(function() { return gone })
+        }
     }
 }
