@@ -33,6 +33,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <memory>
 #include <stdexcept>
@@ -223,9 +224,13 @@ void checkAcceptable(const WidgetSide& w, const QuickSide& q, std::string_view i
     }
 }
 
+// The actions taken so far in this process, told at its end: how long a run went.
+unsigned long long actions = 0;
+
 // One thing a user or a program does, to both fields alike.
 void step(Bytes& in, WidgetSide& w, QuickSide& q)
 {
+    ++actions;
     TDigbox& box = w.ensure();
     QQuickItem& item = q.ensure();
     // A handler may delete either field on the way: each use below asks first.
@@ -426,6 +431,8 @@ void step(Bytes& in, WidgetSide& w, QuickSide& q)
 
 } // namespace
 
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
+
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
 {
     // libFuzzer's run ends with exit(): the application is left to it. A caller with an
@@ -433,8 +440,15 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     if (!QCoreApplication::instance())
         new QApplication(*argc, *argv);
+    std::atexit([] { std::fprintf(stderr, "field events: %llu actions\n", actions); });
     // Errors of the handlers reach the exception handler: taken and dropped here.
     SetExceptionHandler([](std::exception_ptr) {});
+    // Once through every action first: what Qt and the system libraries set up once for the
+    // process (fonts, styles, the QML types) is not a leak of any input's.
+    std::array<std::uint8_t, 512> warmUp{};
+    for (std::size_t i = 0; i < warmUp.size(); ++i)
+        warmUp[i] = static_cast<std::uint8_t>(i * 7 % 256);
+    LLVMFuzzerTestOneInput(warmUp.data(), warmUp.size());
     return 0;
 }
 

@@ -101,3 +101,14 @@ def test_the_field_speaks_the_language_installed(qtbot, field):
     assert digbox.InstallFieldTranslation(QLocale(QLocale.Language.Russian))
     assert not digbox.InstallFieldTranslation(QLocale(QLocale.Language.Japanese))
     digbox.InstallFieldTranslation(QLocale(QLocale.Language.English))
+
+
+@pytest.mark.parametrize("signal", ["Changed", "valueChanged", "textEdited"])
+def test_deleted_later_from_a_slot_of_its_own_signal(qtbot, signal):
+    widget = digbox.TDigbox()
+    widget.show()
+    qtbot.waitExposed(widget)
+    widget.setFocus()
+    getattr(widget, signal).connect(widget.deleteLater)
+    with qtbot.waitSignal(widget.destroyed):
+        qtbot.keyClicks(widget, "5")

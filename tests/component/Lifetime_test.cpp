@@ -241,7 +241,11 @@ private Q_SLOTS:
                 QVERIFY(f.window.isNull());
             });
         };
-        const auto modalHandler = [](QObject*) { runModalLoop(); };
+        // The handler's own captures are still there after its loop deleted the field.
+        const auto modalHandler = [kept = QStringLiteral("kept")](QObject*) {
+            runModalLoop();
+            QCOMPARE(kept, QStringLiteral("kept"));
+        };
         QTest::newRow("the window deleted by a modal loop in OnChange, in SetText") << windowGoesDuring(
             [modalHandler](TDigbox& field) { field.OnChange = modalHandler; }, [](TDigbox& field) { field.SetText("5"); });
         QTest::newRow("the window deleted by a modal loop in OnRangeOut, in SetNumb") << windowGoesDuring(
