@@ -84,13 +84,13 @@ TDigbox::TDigbox(QWidget* owner)
     d->FNormColor = FontColor();
     InstallAccessibleDigboxFactory();
     // A paste with several separators is a number written in the field's locale, or refused.
-    setInsertionReader([this](const QString& inserted) -> std::optional<QString> {
-        const QLocale written = locale();
-        const rules::PasteReading read = rules::readPaste(inserted.toStdString(), written.decimalPoint().toStdString(),
-                                                          written.groupSeparator().toStdString(), decimalSeparator());
+    setInsertionReader([this](const QString& inserted) -> std::optional<ReadInsertion> {
+        const rules::PasteReading read = readPasteIn(inserted, locale(), decimalSeparator());
         if (read.kind == rules::PasteReading::Kind::Refused)
             return std::nullopt;
-        return read.kind == rules::PasteReading::Kind::Number ? QString::fromStdString(read.text) : inserted;
+        if (read.kind == rules::PasteReading::Kind::Number)
+            return ReadInsertion{QString::fromStdString(read.text), true};
+        return ReadInsertion{inserted, false};
     });
 }
 
@@ -99,9 +99,16 @@ TDigbox::~TDigbox() = default;
 Variant TDigbox::Numb()
 {
     // Only a conversion error or an overflow of the field's own parse is repaired; every error of
-    // a repair's change handling, the owner's handlers included, goes on to the caller.
-    const rules::Reading reading =
-        rules::readApplying(OptionsOf(*this), [this] { return Text(); }, [this](std::string_view text) { SetText(text); });
+    // a repair's change handling, the owner's handlers included, goes on to the caller. A write's
+    // handlers may let the field be deleted (a parent deleted in their modal loop): the read then
+    // ends on the empty text, and the caller checks before going on.
+    const QPointer<TDigbox> alive(this);
+    const rules::Reading reading = rules::readApplying(
+        OptionsOf(*this), [&] { return alive ? Text() : std::string(); },
+        [&](std::string_view text) {
+            if (alive)
+                SetText(text);
+        });
     return reading.verdict == rules::Verdict::Repair ? resetValue : Variant(reading.number);
 }
 
@@ -205,10 +212,8 @@ void TDigbox::Change()
                 // CheckGran's repair let the field be deleted: nothing is left to colour.
             } else if (!inside) {
                 emit RangeOut();
-                if (alive && OnRangeOut) {
-                    const TOnRangeOut handler = OnRangeOut; // a copy, as TEdit calls its handlers
-                    handler(this);
-                }
+                if (alive && OnRangeOut)
+                    OnRangeOut(this);
                 if (alive)
                     enterWarning();
             } else if (GranError()) {
@@ -317,8 +322,10 @@ void TDigbox::SetVGran(double value)
     // A bound compares as a double compares: -0 is 0, and NaN, equal to nothing, always moves.
     if (!assign(d->FVGran, value))
         return;
+    const QPointer<TDigbox> alive(this);
     emit VGranChanged(value);
-    notifyAcceptable();
+    if (alive)
+        notifyAcceptable();
 }
 
 double TDigbox::HGran() const
@@ -330,8 +337,10 @@ void TDigbox::SetHGran(double value)
 {
     if (!assign(d->FHGran, value))
         return;
+    const QPointer<TDigbox> alive(this);
     emit HGranChanged(value);
-    notifyAcceptable();
+    if (alive)
+        notifyAcceptable();
 }
 
 TColor TDigbox::GranColor() const
@@ -380,16 +389,17 @@ void TDigbox::SetLocaleSeparator(bool on)
 {
     if (!assign(d->localeSeparator, on))
         return;
+    const QPointer<TDigbox> alive(this); // the change handling's and the slots' modal loops
     if (on) {
         // The program's separator is the one the text has been written with until now.
         d->ownSeparator = DecimalSeparator();
-        const QPointer<TDigbox> alive(this);
         takeLocaleSeparator();
         if (!alive)
             return;
     }
     emit LocaleSeparatorChanged(on);
-    notifyAcceptable();
+    if (alive)
+        notifyAcceptable();
 }
 
 char TDigbox::decimalSeparator() const
@@ -509,8 +519,10 @@ void TDigbox::setOption(std::uint8_t bit, bool on, void (TDigbox::*changed)(bool
     if (flag(bit) == on)
         return;
     setFlag(bit, on);
+    const QPointer<TDigbox> alive(this); // a slot's modal loop may let the field be deleted
     emit(this->*changed)(on);
-    notifyAcceptable();
+    if (alive)
+        notifyAcceptable();
 }
 
 void TDigbox::setFlag(std::uint8_t bit, bool on)

@@ -5,6 +5,7 @@
 #include <Digbox/component/QtColor.h>
 
 #include "qtshared/EditHistory.h"
+#include "qtshared/PostponedDeletion.h"
 #include "qtshared/TypedKeys.h"
 
 #include <QtCore/QMimeData>
@@ -89,30 +90,14 @@ struct TEdit::Private {
     mutable std::string bytes; // the text as single bytes, for textAsSingleBytes
     bool writingText = false;
     int eventDepth = 0;
-    int running = 0;            // frames of the edit's own on the stack (events, writes, edits)
-    bool deletionDue = false;   // a deletion came while they ran: it is asked for again after them
+    PostponedDeletion deletion; // never under a frame of the edit's own
     // Shared with the frames of event(), which hand the errors on even when the event deleted the
     // edit (deleteLater() is delivered as an event).
     std::shared_ptr<std::vector<std::exception_ptr>> heldErrors = std::make_shared<std::vector<std::exception_ptr>>();
 
-    // Marks a frame of the edit's own. The edit is never deleted under such a frame by a
-    // DeferredDelete, which a handler's modal loop can let through at any point of a change:
-    // event() keeps it for later, and the outermost frame asks for it again as it returns, so
-    // that the event loop deletes the edit once nothing of it is running. (A parent deleted meanwhile
-    // deletes the edit at once; the frames check with a QPointer before going on.)
-    class Running {
-    public:
-        explicit Running(TEdit* edit) : m_edit(edit) { ++edit->d->running; }
-        ~Running()
-        {
-            if (m_edit && --m_edit->d->running == 0 && std::exchange(m_edit->d->deletionDue, false))
-                m_edit->deleteLater();
-        }
-        Running(const Running&) = delete;
-        Running& operator=(const Running&) = delete;
-
-    private:
-        QPointer<TEdit> m_edit;
+    // A frame of the edit's own code (see PostponedDeletion).
+    struct Running : PostponedDeletion::Frame {
+        explicit Running(TEdit* edit) : Frame(edit, edit->d->deletion, edit) {}
     };
 
     InsertionReader readInsertion;
@@ -209,14 +194,18 @@ void TEdit::restore(const std::optional<QString>& shown)
         return;
     const QString from = text();
     const QPointer<TEdit> alive(this);
-    // A step of the history, not the program's write: the history stays. The change handling
-    // runs as for any change that Qt makes.
-    d->restoring = true;
-    setText(*shown);
-    if (!alive)
-        return;
-    d->restoring = false;
-    setCursorPosition(caretAfterRestore(from, text()));
+    {
+        // A step of the history, not the program's write: the history stays. The change handling
+        // runs as for any change that Qt makes.
+        d->restoring = true;
+        const auto restored = qScopeGuard([&] {
+            if (alive)
+                d->restoring = false;
+        });
+        setText(*shown);
+    }
+    if (alive)
+        setCursorPosition(caretAfterRestore(from, text()));
 }
 
 void TEdit::paste()
@@ -235,9 +224,9 @@ void TEdit::pasteFrom(int mode)
 void TEdit::insertFiltered(const QString& inserted)
 {
     const Insertion at = insertionOf(*this);
-    const QString filtered = filterInsertion(inserted, at.text, at.caret, true);
-    if (!filtered.isEmpty())
-        insert(filtered); // one edit, over the selection
+    const std::optional<QString> filtered = filterInsertion(inserted, at.text, at.caret, true);
+    if (filtered && !filtered->isEmpty())
+        insert(*filtered); // one edit, over the selection
 }
 
 void TEdit::setInsertionReader(InsertionReader reader)
@@ -245,20 +234,20 @@ void TEdit::setInsertionReader(InsertionReader reader)
     d->readInsertion = std::move(reader);
 }
 
-QString TEdit::filterInsertion(const QString& inserted, const QString& into, int at, bool pasted)
+std::optional<QString> TEdit::filterInsertion(const QString& inserted, const QString& into, int at, bool pasted)
 {
-    QString text = inserted;
+    ReadInsertion read{inserted, false};
     if (pasted && d->readInsertion) {
-        std::optional<QString> read = d->readInsertion(inserted);
-        if (!read) {
+        std::optional<ReadInsertion> reading = d->readInsertion(inserted);
+        if (!reading) {
             emit inputRejected(); // refused whole
-            return {};
+            return QString();
         }
-        text = *std::move(read);
+        read = *std::move(reading);
     }
     const QPointer<TEdit> alive(this);
     bool refused = false;
-    const QString filtered = filteredInsertion(text, Insertion{into, at}, [&](char key, std::string_view bytes, int caret) -> std::optional<char> {
+    QString filtered = filteredInsertion(read.text, Insertion{into, at}, [&](char key, std::string_view bytes, int caret) -> std::optional<char> {
         d->committing = Private::Committing{bytes, caret};
         const bool passed = runHeld([&] { KeyPress(key); });
         if (!alive)
@@ -267,8 +256,14 @@ QString TEdit::filterInsertion(const QString& inserted, const QString& into, int
         refused = refused || (passed && key == 0);
         return passed ? std::optional<char>(key) : std::nullopt;
     });
-    if (alive && refused)
+    if (!alive)
+        return std::nullopt;
+    if (refused && read.whole)
+        filtered.clear(); // a number taken whole: without a part of it, it would be another number
+    if (refused)
         emit inputRejected(); // as for a refused keystroke
+    if (!alive)
+        return std::nullopt;
     return filtered;
 }
 
@@ -309,24 +304,18 @@ void TEdit::changeEvent(QEvent* event)
         applyFontColor();
 }
 
-// The owner's handlers are called through a copy: one whose modal loop lets the edit be deleted
-// still has its own captures when the loop returns.
 void TEdit::KeyPress(char& key)
 {
-    if (OnKeyPress) {
-        const TKeyPressEvent handler = OnKeyPress;
-        handler(this, key);
-    }
+    if (OnKeyPress)
+        OnKeyPress(this, key);
 }
 
 void TEdit::Change()
 {
     const QPointer<TEdit> alive(this);
     emit Changed();
-    if (alive && OnChange) {
-        const TNotifyEvent handler = OnChange;
-        handler(this);
-    }
+    if (alive && OnChange)
+        OnChange(this);
 }
 
 std::string TEdit::textAsSingleBytes() const
@@ -344,10 +333,8 @@ std::string_view TEdit::singleBytes() const
 
 bool TEdit::event(QEvent* event)
 {
-    if (event->type() == QEvent::DeferredDelete && d->running > 0) {
-        d->deletionDue = true; // see Private::Running
-        return true;
-    }
+    if (d->deletion.take(event, this))
+        return true; // kept back, or the edit is gone
     // DeferredDelete deletes the edit, and so may a parent deleted meanwhile: nothing of it is
     // touched then, and the errors held so far are handed on at once.
     const QPointer<TEdit> alive(this);
@@ -356,9 +343,11 @@ bool TEdit::event(QEvent* event)
     {
         const Private::Running running(this);
         ++d->eventDepth;
+        const auto leave = qScopeGuard([&] {
+            if (alive)
+                --d->eventDepth;
+        });
         handled = QLineEdit::event(event);
-        if (alive)
-            --d->eventDepth;
     }
     if (!alive)
         deliverHeldErrors(*held);
@@ -463,9 +452,11 @@ void TEdit::inputMethodEvent(QInputMethodEvent* event)
         at.caret = std::clamp(at.caret + event->replacementStart(), 0, static_cast<int>(at.text.size()));
         at.text.remove(at.caret, event->replacementLength());
     }
+    const std::optional<QString> filtered = filterInsertion(committed, at.text, at.caret, false);
+    if (!filtered)
+        return; // the key handler let the edit be deleted
     QInputMethodEvent replaced(event->preeditString(), event->attributes());
-    replaced.setCommitString(filterInsertion(committed, at.text, at.caret, false), event->replacementStart(),
-                             event->replacementLength());
+    replaced.setCommitString(*filtered, event->replacementStart(), event->replacementLength());
     QLineEdit::inputMethodEvent(&replaced);
 }
 
@@ -477,13 +468,14 @@ void TEdit::dropEvent(QDropEvent* event)
         return;
     }
     // Filtered as if typed where it lands; Qt's line edit then drops what passed, as one edit.
-    const QString filtered = filterInsertion(dropped->text(), text(), cursorPositionAt(event->position().toPoint()), true);
-    if (filtered.isEmpty()) {
-        event->ignore();
+    const std::optional<QString> filtered =
+        filterInsertion(dropped->text(), text(), cursorPositionAt(event->position().toPoint()), true);
+    if (!filtered || filtered->isEmpty()) {
+        event->ignore(); // nothing passed, or the key handler let the edit be deleted
         return;
     }
     QMimeData passed;
-    passed.setText(filtered);
+    passed.setText(*filtered);
     QDropEvent drop(event->position(), event->possibleActions(), &passed, event->buttons(), event->modifiers());
     drop.setDropAction(event->dropAction());
     QLineEdit::dropEvent(&drop);

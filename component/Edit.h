@@ -37,8 +37,9 @@ using TKeyPressEvent = std::function<void(QObject* sender, char& key)>;
 /// edit's own action for a control code (8 deletes backwards, 3 copies, 22 pastes, 24 cuts, 26
 /// undoes), else the character is inserted. An insertion of several characters (an input method's
 /// commit, a paste, a drop, the middle button's paste of the selection) passes them one at a time,
-/// each seeing the text as the ones before it left it, and inserts what passed as one edit. A key
-/// swallowed by KeyPress raises QLineEdit::inputRejected, once for each keystroke or insertion.
+/// each seeing the text as the ones before it left it, and inserts what passed as one edit. A
+/// character swallowed by KeyPress raises QLineEdit::inputRejected: once for each such character
+/// of a key, and once for an insertion that lost any.
 ///
 /// A read-only edit is changed only by the program: nothing typed, committed, pasted, dropped or
 /// undone reaches its text, and KeyPress is not called.
@@ -163,9 +164,14 @@ protected:
 
 private:
     friend class TDigbox;
-    // What a paste or a drop becomes before its characters pass KeyPress,
-    // or nothing to refuse it whole: set by TDigbox, which reads a number in its locale's form.
-    using InsertionReader = std::function<std::optional<QString>(const QString& inserted)>;
+    // What a paste or a drop becomes before its characters pass KeyPress, or nothing to refuse it
+    // whole: set by TDigbox, which reads a number in its locale's form. A text taken whole is
+    // refused whole when KeyPress swallows any of its characters.
+    struct ReadInsertion {
+        QString text;
+        bool whole = false;
+    };
+    using InsertionReader = std::function<std::optional<ReadInsertion>(const QString& inserted)>;
     DIGBOX_WIDGETS_NO_EXPORT void setInsertionReader(InsertionReader reader);
 
     DIGBOX_WIDGETS_NO_EXPORT void onTextChanged();
@@ -174,8 +180,10 @@ private:
     DIGBOX_WIDGETS_NO_EXPORT void restore(const std::optional<QString>& shown);
     DIGBOX_WIDGETS_NO_EXPORT void pasteFrom(int mode);
     DIGBOX_WIDGETS_NO_EXPORT void insertFiltered(const QString& inserted);
-    // pasted: a paste or a drop, which the insertion reader sees first; else an input method's commit.
-    DIGBOX_WIDGETS_NO_EXPORT QString filterInsertion(const QString& inserted, const QString& into, int caret, bool pasted);
+    // What passes of an insertion; pasted: a paste or a drop, which the insertion reader sees
+    // first, else an input method's commit. Nothing when KeyPress let the edit be deleted.
+    DIGBOX_WIDGETS_NO_EXPORT std::optional<QString> filterInsertion(const QString& inserted, const QString& into,
+                                                                    int caret, bool pasted);
 
     DIGBOX_WIDGETS_NO_EXPORT void perform(char key); // the edit's action for a control code
     DIGBOX_WIDGETS_NO_EXPORT void applyFontColor();

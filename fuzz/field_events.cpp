@@ -134,6 +134,7 @@ struct WidgetSide {
             field->show();
             field->OnChange = [this](QObject*) { act(mood, field); };
             field->OnRangeOut = [this](QObject*) { act(mood, field); };
+            field->OnKeyPress = [this](QObject*, char&) { act(mood, field); };
             // No slot may throw into Qt's signals: a throwing mood waits for a handler.
             QObject::connect(field, &TDigbox::valueChanged, field, [this] {
                 if (mood != Mood::Throw)
@@ -238,7 +239,7 @@ void step(Bytes& in, WidgetSide& w, QuickSide& q)
     const QPointer<QQuickItem> quick(&item);
     QObject* rules = item.property("rules").value<QObject*>();
 
-    const int action = in.next() % 22;
+    const int action = in.next() % 23;
     static const bool trace = qEnvironmentVariableIsSet("DIGBOX_TRACE_FIELD_EVENTS");
     if (trace)
         std::fprintf(stderr, "action %d on \"%s\"\n", action, box.text().toUtf8().constData());
@@ -421,11 +422,24 @@ void step(Bytes& in, WidgetSide& w, QuickSide& q)
         window->close();
         break;
     }
+    case 21: // asked to go outside any event, and not gone yet: the next modal loop of a handler
+             // runs the deletion, in the middle of whatever the field is doing then
+        if (in.next() % 2) {
+            box.deleteLater();
+        } else {
+            auto* window = new QWidget;
+            box.setParent(window);
+            window->show();
+            box.show();
+            window->deleteLater();
+        }
+        item.deleteLater();
+        return;
     default:
         settle();
         break;
     }
-    if (widget || quick)
+    if ((widget || quick) && in.next() % 4 != 0)
         settle();
 }
 

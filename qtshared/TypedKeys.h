@@ -6,7 +6,9 @@
 // fields, so that both hear the same.
 
 #include "runtime/encoding.h"
+#include "runtime/fieldrules.h"
 
+#include <QtCore/QLocale>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QKeySequence>
 #include <QtGui/QWheelEvent>
@@ -153,5 +155,12 @@ QString filteredInsertion(const QString& inserted, const Insertion& at, Filter f
     return filtered;
 }
 
+// A paste read first as a number written in the locale (see rules::readPaste).
+inline rules::PasteReading readPasteIn(const QString& pasted, const QLocale& locale, char separator)
+{
+    return rules::readPaste(pasted.toStdString(), {locale.decimalPoint().toStdString(), locale.groupSeparator().toStdString(),
+                                                   locale.negativeSign().toStdString()},
+                            separator);
+}
 
 } // namespace Digbox

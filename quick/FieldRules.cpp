@@ -4,6 +4,7 @@
 #include "quick/AccessibleField.h"
 
 #include "qtshared/EditHistory.h"
+#include "qtshared/PostponedDeletion.h"
 #include "qtshared/FieldTranslation.h"
 #include "qtshared/TypedKeys.h"
 #include "runtime/fieldrules.h"
@@ -120,6 +121,13 @@ struct FieldRules::Private {
     bool inserting = false;           // a filtered insertion types into the field
     bool offering = false;            // assistive technology is offered the value
     std::uint64_t changes = 0;        // the change handlings begun, nested ones included
+    PostponedDeletion deletion;       // the field's, never under a frame of the rules' own
+
+    // A frame of the rules' own code: the field they watch, and the rules with it, are not
+    // deleted under it (see PostponedDeletion).
+    struct Running : PostponedDeletion::Frame {
+        explicit Running(FieldRules* rules) : Frame(rules, rules->d->deletion, rules->d->field) {}
+    };
 
     QString text() const { return field ? meta.text.read(field).toString() : QString(); }
     std::string utf8() const { return text().toStdString(); }
@@ -152,6 +160,27 @@ struct FieldRules::Private {
     }
     rules::StepRange bounds() const { return {granControl, hGran, vGran}; }
     QLocale locale() const { return localeName.isEmpty() ? QLocale() : QLocale(localeName); }
+
+    // What of an insertion passes the keystroke filter, each character as if typed, and whether
+    // anything was refused. A paste (pasted) with several separators is first read as a number
+    // written in the field's locale: taken whole, or refused whole. An input method's commit is
+    // typing: filtered as it stands.
+    std::pair<QString, bool> filtered(const QString& inserted, const Insertion& at, bool pasted) const
+    {
+        const rules::PasteReading read = pasted ? readPasteIn(inserted, locale(), options.separator) : rules::PasteReading{};
+        if (read.kind == rules::PasteReading::Kind::Refused)
+            return {QString(), true};
+        const bool whole = read.kind == rules::PasteReading::Kind::Number;
+        bool refused = false;
+        const QString passed = filteredInsertion(whole ? QString::fromStdString(read.text) : inserted, at,
+                                                 [&](char key, std::string_view bytes, int caret) {
+                                                     const char kept = rules::filterKey(key, bytes, caret, options);
+                                                     refused = refused || kept == 0;
+                                                     return std::optional<char>(kept);
+                                                 });
+        // A number taken whole: without a part of it, it would be another number.
+        return {refused && whole ? QString() : passed, refused};
+    }
 };
 
 FieldRules::FieldRules(QObject* parent)
@@ -269,6 +298,7 @@ bool FieldRules::intOnly() const
 
 void FieldRules::setIntOnly(bool on)
 {
+    const Private::Running running(this);
     if (!assign(d->options.intOnly, on))
         return;
     emit intOnlyChanged(on);
@@ -282,6 +312,7 @@ bool FieldRules::positiveOnly() const
 
 void FieldRules::setPositiveOnly(bool on)
 {
+    const Private::Running running(this);
     if (!assign(d->options.positiveOnly, on))
         return;
     emit positiveOnlyChanged(on);
@@ -306,6 +337,7 @@ bool FieldRules::granControl() const
 
 void FieldRules::setGranControl(bool on)
 {
+    const Private::Running running(this);
     if (!assign(d->granControl, on))
         return;
     emit granControlChanged(on);
@@ -319,6 +351,7 @@ double FieldRules::vGran() const
 
 void FieldRules::setVGran(double bound)
 {
+    const Private::Running running(this);
     if (!assign(d->vGran, bound))
         return;
     emit vGranChanged(bound);
@@ -334,6 +367,7 @@ double FieldRules::hGran() const
 
 void FieldRules::setHGran(double bound)
 {
+    const Private::Running running(this);
     if (!assign(d->hGran, bound))
         return;
     emit hGranChanged(bound);
@@ -362,6 +396,7 @@ double FieldRules::increment() const
 
 void FieldRules::setIncrement(double step)
 {
+    const Private::Running running(this);
     if (!assign(d->increment, std::isfinite(step) && step > 0 ? step : 0.0))
         return;
     emit incrementChanged(d->increment);
@@ -375,6 +410,7 @@ QString FieldRules::localeName() const
 
 void FieldRules::setLocaleName(const QString& name)
 {
+    const Private::Running running(this);
     if (assign(d->localeName, name) && !takeSeparator())
         emit localeChanged(); // the name alone moved
 }
@@ -409,6 +445,7 @@ double FieldRules::value() const
 
 void FieldRules::setValue(double value)
 {
+    const Private::Running running(this);
     if (!d->field) {
         d->pendingValue = value;
         return;
@@ -430,6 +467,7 @@ QString FieldRules::rangeDescription() const
 
 double FieldRules::numb()
 {
+    const Private::Running running(this);
     try {
         return read();
     } catch (const Exception& error) {
@@ -446,6 +484,7 @@ bool FieldRules::numbInGran(double low, double high)
 
 bool FieldRules::step(int count)
 {
+    const Private::Running running(this);
     if (!(d->increment > 0) || count == 0 || !d->field)
         return false;
     double number = 0;
@@ -484,6 +523,7 @@ void FieldRules::raise(const std::exception& error)
 
 void FieldRules::onTextChanged()
 {
+    const Private::Running running(this);
     if (!d->complete)
         return; // the text set at creation is read once the field is complete
     // A change inside another's handling (a repair, a handler's write) is part of that one; on its
@@ -579,6 +619,7 @@ bool FieldRules::repairOnLeave() const
 
 void FieldRules::setRepairOnLeave(bool on)
 {
+    const Private::Running running(this);
     if (!assign(d->repairOnLeave, on))
         return;
     watchFocus();
@@ -614,35 +655,11 @@ void FieldRules::notifyAcceptable()
         emit acceptableNumberChanged(now);
 }
 
-QString FieldRules::filtered(const QString& inserted, const Insertion& at, bool pasted)
-{
-    // A paste with several separators is a number written in the field's locale, or refused
-    // whole; what passes is filtered character by character, as if typed. An input method's
-    // commit is typing: filtered as it stands.
-    const QLocale written = d->locale();
-    const rules::PasteReading read =
-        pasted ? rules::readPaste(inserted.toStdString(), written.decimalPoint().toStdString(),
-                                  written.groupSeparator().toStdString(), d->options.separator)
-               : rules::PasteReading{};
-    if (read.kind == rules::PasteReading::Kind::Refused) {
-        emit inputRejected();
-        return {};
-    }
-    bool refused = false;
-    const QString text = read.kind == rules::PasteReading::Kind::Number ? QString::fromStdString(read.text) : inserted;
-    const QString filtered = filteredInsertion(text, at, [&](char key, std::string_view bytes, int caret) {
-        const char passed = rules::filterKey(key, bytes, caret, d->options);
-        refused = refused || passed == 0;
-        return std::optional<char>(passed);
-    });
-    if (refused)
-        emit inputRejected();
-    return filtered;
-}
-
 void FieldRules::insertFiltered(const QString& inserted)
 {
-    const QString filtered = this->filtered(inserted, d->insertion(), true);
+    const auto [filtered, refused] = d->filtered(inserted, d->insertion(), true);
+    if (refused)
+        emit inputRejected();
     if (filtered.isEmpty())
         return;
     // Typed as one key that types it all: one edit, over the selection, as the field types.
@@ -776,7 +793,11 @@ void FieldRules::notifyState(const rules::Glance& now)
 
 bool FieldRules::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched != d->field || d->inserting)
+    if (watched != d->field)
+        return false;
+    if (d->deletion.take(event, d->field))
+        return true; // kept back, or the field is gone, and the rules with it
+    if (d->inserting)
         return false;
     switch (event->type()) {
     case QEvent::KeyPress:
@@ -794,8 +815,10 @@ bool FieldRules::eventFilter(QObject* watched, QEvent* event)
             describeWarning();
         [[fallthrough]];
     case QEvent::LocaleChange:
-        if (d->localeName.isEmpty())
+        if (d->localeName.isEmpty()) {
+            const Private::Running running(this);
             takeSeparator();
+        }
         return false;
     default:
         return false;
@@ -804,6 +827,7 @@ bool FieldRules::eventFilter(QObject* watched, QEvent* event)
 
 bool FieldRules::pasteSelection(QMouseEvent* event)
 {
+    const Private::Running running(this);
     // The middle button pastes the selection where the platform has one: filtered as any paste.
     if (event->button() != Qt::MiddleButton || d->readOnly() || !QGuiApplication::clipboard()->supportsSelection())
         return false;
@@ -823,6 +847,7 @@ bool FieldRules::filterKey(QKeyEvent* event)
         return false;
     if (d->readOnly())
         return false;
+    const Private::Running running(this);
     switch (editingKeyOf(*event)) {
     case EditingKey::Paste:
         insertFiltered(QGuiApplication::clipboard()->text());
@@ -873,6 +898,7 @@ bool FieldRules::filterKey(QKeyEvent* event)
 
 void FieldRules::filterCommit(QInputMethodEvent* event)
 {
+    const Private::Running running(this);
     if (d->readOnly() || event->commitString().isEmpty())
         return;
     // The commit replaces the selection, or the stretch it names.
@@ -881,12 +907,15 @@ void FieldRules::filterCommit(QInputMethodEvent* event)
         at.caret = std::clamp(at.caret + event->replacementStart(), 0, static_cast<int>(at.text.size()));
         at.text.remove(at.caret, event->replacementLength());
     }
-    const QString filtered = this->filtered(event->commitString(), at, false);
+    const auto [filtered, refused] = d->filtered(event->commitString(), at, false);
     event->setCommitString(filtered, event->replacementStart(), event->replacementLength());
+    if (refused)
+        emit inputRejected();
 }
 
 bool FieldRules::stepByWheel(QWheelEvent* event)
 {
+    const Private::Running running(this);
     if (!(d->increment > 0) || d->readOnly() || !d->field->hasActiveFocus())
         return false; // left to the items around the field: a scroll passes it by
     event->accept();

@@ -23,7 +23,6 @@ class QWheelEvent;
 
 namespace Digbox {
 
-struct Insertion;
 namespace rules {
 struct Glance;
 }
@@ -214,8 +213,6 @@ private:
     DIGBOX_QUICK_NO_EXPORT bool isIntermediate() const;
     DIGBOX_QUICK_NO_EXPORT bool isHalfTyped() const;
     DIGBOX_QUICK_NO_EXPORT void readHalfTyped();
-    // What of an insertion passes the filter; pasted: a paste, read first as a number of the locale.
-    DIGBOX_QUICK_NO_EXPORT QString filtered(const QString& inserted, const Insertion& at, bool pasted);
     DIGBOX_QUICK_NO_EXPORT void insertFiltered(const QString& inserted);
     DIGBOX_QUICK_NO_EXPORT void restore(const std::optional<QString>& shown);
     DIGBOX_QUICK_NO_EXPORT bool pasteSelection(QMouseEvent* event);

@@ -67,30 +67,43 @@ char filterKey(char key, std::string_view text, int caret, const Options& option
     return 0;
 }
 
-PasteReading readPaste(std::string_view pasted, std::string_view decimalPoint, std::string_view groupSeparator,
-                       char separator)
+PasteReading readPaste(std::string_view pasted, const WrittenNumbers& locale, char separator)
 {
-    const auto at = [&](std::size_t i, std::string_view what) {
+    const auto at = [&pasted](std::size_t i, std::string_view what) {
         return !what.empty() && pasted.substr(i).starts_with(what);
     };
     int separators = 0;
     for (std::size_t i = 0; i < pasted.size(); ++i) {
-        if (at(i, groupSeparator)) {
+        if (pasted[i] == ',' || pasted[i] == '.') {
             ++separators;
-            i += groupSeparator.size() - 1;
-        } else if (pasted[i] == ',' || pasted[i] == '.') {
-            ++separators;
+        } else {
+            for (const std::string_view mark : {locale.groupSeparator, locale.decimalPoint}) {
+                if (at(i, mark)) {
+                    ++separators;
+                    i += mark.size() - 1;
+                    break;
+                }
+            }
         }
     }
     if (separators <= 1)
         return {};
 
+    // Blanks, and the direction marks some locales write around a sign, are left out at both ends
+    // and after the sign.
+    static constexpr std::string_view marks[] = {" ", "\t", "\n", "\r", "\u200E", "\u200F", "\u061C"};
+    const auto skipMarks = [&](std::size_t& i) {
+        for (bool skipped = true; skipped;) {
+            skipped = false;
+            for (const std::string_view mark : marks) {
+                if (at(i, mark)) {
+                    i += mark.size();
+                    skipped = true;
+                }
+            }
+        }
+    };
     const PasteReading refused{PasteReading::Kind::Refused, {}};
-    const auto isBlank = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; };
-    while (!pasted.empty() && isBlank(pasted.front()))
-        pasted.remove_prefix(1);
-    while (!pasted.empty() && isBlank(pasted.back()))
-        pasted.remove_suffix(1);
     std::string number;
     std::size_t i = 0;
     const auto digits = [&] {
@@ -99,24 +112,28 @@ PasteReading readPaste(std::string_view pasted, std::string_view decimalPoint, s
             number += pasted[i++];
         return i - start;
     };
-    if (i < pasted.size() && pasted[i] == '-')
-        number += pasted[i++];
+    skipMarks(i);
+    if (at(i, "-") || at(i, locale.negativeSign)) {
+        i += at(i, "-") ? 1 : locale.negativeSign.size();
+        number += '-';
+        skipMarks(i);
+    }
     // The whole part: a first group of one to three digits, then groups of exactly three.
     std::size_t group = digits();
     if (group == 0)
         return refused;
     bool grouped = false;
-    while (at(i, groupSeparator)) {
+    while (at(i, locale.groupSeparator)) {
         if (grouped ? group != 3 : group > 3)
             return refused;
         grouped = true;
-        i += groupSeparator.size();
+        i += locale.groupSeparator.size();
         group = digits();
     }
     if (grouped && group != 3)
         return refused;
-    if (at(i, decimalPoint)) {
-        i += decimalPoint.size();
+    if (at(i, locale.decimalPoint)) {
+        i += locale.decimalPoint.size();
         number += separator;
         digits();
     }
@@ -131,6 +148,7 @@ PasteReading readPaste(std::string_view pasted, std::string_view decimalPoint, s
         if (digits() == 0)
             return refused;
     }
+    skipMarks(i);
     if (i != pasted.size())
         return refused;
     return {PasteReading::Kind::Number, number};

@@ -45,16 +45,24 @@ struct PasteReading {
     std::string text;
 };
 
+/// How a locale writes numbers, as UTF-8 (a French group separator is the narrow no-break space,
+/// a Swedish minus U+2212).
+struct WrittenNumbers {
+    std::string_view decimalPoint;
+    std::string_view groupSeparator;
+    std::string_view negativeSign;
+};
+
 /// Reads a paste (UTF-8) that holds more than one separator, counting ",", "." and the locale's
-/// group separator, as a number written in that locale: an optional "-", digits grouped by three
-/// with groupSeparator (or not grouped), optionally decimalPoint and digits, optionally an exponent,
-/// with blanks around. Such a number comes back in the field's own form, without groups and with
-/// separator ("1.234,56" in German gives "1234,56" for separator ','); any other text with several
-/// separators is refused, since filtering it key by key would silently make another number of it.
-/// A paste with at most one separator is AsTyped, as every paste was. decimalPoint and
-/// groupSeparator are UTF-8 (a French group separator is the narrow no-break space).
-PasteReading readPaste(std::string_view pasted, std::string_view decimalPoint, std::string_view groupSeparator,
-                       char separator);
+/// decimal point and group separator, as a number written in that locale: "-" or the locale's
+/// minus, digits grouped by three with the group separator (or not grouped), optionally the
+/// decimal point and digits, optionally an exponent, with blanks and direction marks around. Such a
+/// number comes back in the field's own form, without groups and with separator ("1.234,56" in
+/// German gives "1234,56" for separator ','); any other text with several separators is refused,
+/// since filtering it key by key would silently make another number of it (so is a grouping of
+/// another kind, such as India's, which is refused rather than guessed). A paste with at most one
+/// separator is AsTyped, as every paste was.
+PasteReading readPaste(std::string_view pasted, const WrittenNumbers& locale, char separator);
 
 /// Whether a key passes the filter whatever the text, the caret and the options: digits,
 /// Backspace and Enter. A caller may skip fetching the text for them.

@@ -16,6 +16,7 @@
 #include <QtCore/QTimer>
 #include <QtGui/QClipboard>
 #include <QtGui/QDrag>
+#include <QtGui/QInputMethodEvent>
 #include <QtGui/QStandardItemModel>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
@@ -53,12 +54,27 @@ struct Fixture {
     void key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier, const QString& text = {})
     {
         QTest::sendKeyEvent(QTest::Press, window->windowHandle(), key, text, modifiers);
-        QTest::sendKeyEvent(QTest::Release, window->windowHandle(), key, text, modifiers);
+        if (window) // a key may end the window
+            QTest::sendKeyEvent(QTest::Release, window->windowHandle(), key, text, modifiers);
+    }
+    // Text dragged in and dropped on the field.
+    void drop(const QString& text)
+    {
+        QMimeData data;
+        data.setText(text);
+        const QPointF at(2, 2);
+        QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(field, &enter);
+        QDragMoveEvent move(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(field, &move);
+        QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(field, &drop);
     }
     void type(const QString& text)
     {
         for (QChar c : text)
-            key(c.unicode() < 0x80 ? Qt::Key(c.toUpper().unicode()) : Qt::Key_unknown, Qt::NoModifier, QString(c));
+            if (window)
+                key(c.unicode() < 0x80 ? Qt::Key(c.toUpper().unicode()) : Qt::Key_unknown, Qt::NoModifier, QString(c));
     }
     // What the event loop does once the current event is over: the deletions it was asked for.
     static void settle()
@@ -231,37 +247,82 @@ private Q_SLOTS:
         });
 
         // The window deleted by such a loop deletes the field at once, in the middle of the
-        // program's write: the write returns without touching it again.
-        const auto windowGoesDuring = [](const std::function<void(TDigbox&)>& install, const std::function<void(TDigbox&)>& write) {
-            return Scenario([install, write](Fixture& f) {
+        // program's write or of the user's edit: nothing touches the field afterwards.
+        const auto windowGoesDuring = [](const std::function<void(Fixture&)>& install, const std::function<void(Fixture&)>& act) {
+            return Scenario([install, act](Fixture& f) {
                 f.field->SetGranControl(true);
-                install(*f.field);
+                install(f);
                 f.window->deleteLater();
-                write(*f.field); // the window and the field are gone when this returns (Qt 6.4)
+                act(f); // the window and the field are gone when this returns (Qt 6.4)
             });
         };
-        // The handler's own captures are still there after its loop deleted the field.
-        const auto modalHandler = [kept = QStringLiteral("kept")](QObject*) {
-            runModalLoop();
-            QCOMPARE(kept, QStringLiteral("kept"));
+        const auto modalHandler = [](QObject*) { runModalLoop(); };
+        const auto modalOn = [](auto signal) {
+            return [signal](Fixture& f) { QObject::connect(f.field, signal, runModalLoop); };
+        };
+        const auto secondKeyIsModal = [](Fixture& f) {
+            f.field->OnKeyPress = [count = 0](QObject*, char&) mutable {
+                if (++count == 2)
+                    runModalLoop();
+            };
         };
         QTest::newRow("the window deleted by a modal loop in OnChange, in SetText") << windowGoesDuring(
-            [modalHandler](TDigbox& field) { field.OnChange = modalHandler; }, [](TDigbox& field) { field.SetText("5"); });
+            [modalHandler](Fixture& f) { f.field->OnChange = modalHandler; }, [](Fixture& f) { f.field->SetText("5"); });
         QTest::newRow("the window deleted by a modal loop in OnRangeOut, in SetNumb") << windowGoesDuring(
-            [modalHandler](TDigbox& field) { field.OnRangeOut = modalHandler; }, [](TDigbox& field) { field.SetNumb(Variant(7.5)); });
+            [modalHandler](Fixture& f) { f.field->OnRangeOut = modalHandler; },
+            [](Fixture& f) { f.field->SetNumb(Variant(7.5)); });
         QTest::newRow("the window deleted by a modal loop in a slot, in a repair") << windowGoesDuring(
-            [](TDigbox& field) {
-                field.SetVGran(2);
-                field.SetHGran(1); // the repair's "0" lies outside
-                QObject::connect(&field, &TDigbox::GranErrorChanged, runModalLoop);
+            [](Fixture& f) {
+                f.field->SetVGran(2);
+                f.field->SetHGran(1); // the repair's "0" lies outside
+                QObject::connect(f.field, &TDigbox::GranErrorChanged, runModalLoop);
             },
-            [](TDigbox& field) { field.SetText("abc"); });
+            [](Fixture& f) { f.field->SetText("abc"); });
         QTest::newRow("the window deleted by a modal loop in OnChange, in a step") << windowGoesDuring(
-            [modalHandler](TDigbox& field) {
-                field.SetIncrement(1);
-                field.OnChange = modalHandler;
+            [modalHandler](Fixture& f) {
+                f.field->SetIncrement(1);
+                f.field->OnChange = modalHandler;
             },
-            [](TDigbox& field) { field.Step(1); });
+            [](Fixture& f) { f.field->Step(1); });
+        QTest::newRow("the window deleted by a modal loop in OnKeyPress, in a paste") << windowGoesDuring(
+            secondKeyIsModal, [](Fixture& f) {
+                QGuiApplication::clipboard()->setText(QStringLiteral("12"));
+                f.key(Qt::Key_V, Qt::ControlModifier);
+            });
+        QTest::newRow("the window deleted by a modal loop in OnKeyPress, in a drop") << windowGoesDuring(
+            secondKeyIsModal, [](Fixture& f) { f.drop(QStringLiteral("12")); });
+        QTest::newRow("the window deleted by a modal loop in OnKeyPress, in a commit") << windowGoesDuring(
+            secondKeyIsModal, [](Fixture& f) {
+                QInputMethodEvent commit;
+                commit.setCommitString(QStringLiteral("12"));
+                QCoreApplication::sendEvent(f.field, &commit);
+            });
+        QTest::newRow("the window deleted by a modal loop in a slot of inputRejected, in a paste") << windowGoesDuring(
+            modalOn(&QLineEdit::inputRejected), [](Fixture& f) {
+                QGuiApplication::clipboard()->setText(QStringLiteral("1.2.3")); // refused whole
+                f.key(Qt::Key_V, Qt::ControlModifier);
+            });
+        QTest::newRow("the window deleted by a modal loop in a slot of inputRejected, in a key") << windowGoesDuring(
+            modalOn(&QLineEdit::inputRejected), [](Fixture& f) { f.type("x"); });
+        QTest::newRow("the window deleted by a modal loop in a slot of Changed, in an integer rewrite") << windowGoesDuring(
+            [](Fixture& f) {
+                f.field->SetIntOnly(true);
+                QObject::connect(f.field, &TDigbox::Changed, runModalLoop);
+            },
+            [](Fixture& f) { f.field->SetText("12E-1"); });
+        QTest::newRow("the window deleted by a modal loop in a slot of Changed, in Enter") << windowGoesDuring(
+            [](Fixture& f) {
+                f.field->SetRepairOnLeave(true);
+                f.type("-"); // half typed: read on Enter
+                QObject::connect(f.field, &TDigbox::Changed, runModalLoop);
+            },
+            [](Fixture& f) { f.key(Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r")); });
+        QTest::newRow("the window deleted by a modal loop in a setting's signal") << windowGoesDuring(
+            modalOn(&TDigbox::IntOnlyChanged), [](Fixture& f) { f.field->SetIntOnly(true); });
+        QTest::newRow("the window deleted by a modal loop in a bound's signal") << windowGoesDuring(
+            modalOn(&TDigbox::VGranChanged), [](Fixture& f) { f.field->SetVGran(5); });
+        QTest::newRow("the window deleted by a modal loop in LocaleSeparatorChanged") << windowGoesDuring(
+            modalOn(&TDigbox::LocaleSeparatorChanged), [](Fixture& f) { f.field->SetLocaleSeparator(true); });
 
         // The window goes, with the field focused.
         QTest::newRow("its window closed (WA_DeleteOnClose)") << Scenario([](Fixture& f) {
@@ -298,17 +359,7 @@ private Q_SLOTS:
             f.field->paste();
         });
         QTest::newRow("an undo") << during([](Fixture& f) { f.key(Qt::Key_Z, Qt::ControlModifier); });
-        QTest::newRow("a drop") << during([](Fixture& f) {
-            QMimeData data;
-            data.setText(QStringLiteral("7"));
-            const QPointF at(2, 2);
-            QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-            QCoreApplication::sendEvent(f.field, &enter);
-            QDragMoveEvent move(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-            QCoreApplication::sendEvent(f.field, &move);
-            QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-            QCoreApplication::sendEvent(f.field, &drop);
-        });
+        QTest::newRow("a drop") << during([](Fixture& f) { f.drop(QStringLiteral("7")); });
         QTest::newRow("a step of the wheel") << during([](Fixture& f) {
             f.field->SetIncrement(1);
             QWheelEvent wheel(QPointF(2, 2), f.field->mapToGlobal(QPointF(2, 2)), {}, QPoint(0, QWheelEvent::DefaultDeltasPerStep),

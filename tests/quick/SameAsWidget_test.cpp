@@ -253,29 +253,37 @@ void SameAsWidget::assistiveTechnologyHearsTheSame()
     InstallQuickFieldTranslation(QLocale::c());
 }
 
-// The Widgets field follows its own locale on request (LocaleSeparator); the Qt Quick field
-// follows the application's unless it is named one, as its window tells of a change, and the
-// number stays as it was. Whoever hears of the new separator finds the text already written with it.
 void SameAsWidget::aPasteOfSeveralSeparatorsIsANumberOfTheLocaleOrNothing_data()
 {
     QTest::addColumn<QString>("locale");
     QTest::addColumn<bool>("ownSeparator"); // the locale's separator, or the program's "."
-    QTest::addColumn<QString>("pasted");
+    QTest::addColumn<QString>("options");
+    QTest::addColumn<QString>("pasted"); // "own" for -1234567.5 as the locale writes it
     QTest::addColumn<QString>("expected"); // "12", the text before, for a paste refused
     QTest::addColumn<int>("rejections");
 
-    QTest::newRow("German, grouped") << "de_DE" << true << "1.234,56" << "1234,56" << 0;
-    QTest::newRow("German, the program's separator") << "de_DE" << false << "1.234,56" << "1234.56" << 0;
-    QTest::newRow("American, grouped") << "en_US" << true << "1,234.56" << "1234.56" << 0;
-    QTest::newRow("French, narrow no-break spaces") << "fr_FR" << true << "1\u202F234\u202F567,5" << "1234567,5" << 0;
-    QTest::newRow("German, millions, sign and exponent") << "de_DE" << true << " -1.234.567,5e-3 " << "-1234567,5E-3" << 0;
-    QTest::newRow("German, the American form") << "de_DE" << true << "1,234.56" << "12" << 1;
-    QTest::newRow("American, dots as groups") << "en_US" << true << "1.234.567" << "12" << 1;
-    QTest::newRow("American, groups of two") << "en_US" << true << "12,34,567" << "12" << 1;
-    QTest::newRow("two separators and letters") << "en_US" << true << "v1.2.3" << "12" << 1;
+    QTest::newRow("German, grouped") << "de_DE" << true << "" << "1.234,56" << "1234,56" << 0;
+    QTest::newRow("German, the program's separator") << "de_DE" << false << "" << "1.234,56" << "1234.56" << 0;
+    QTest::newRow("American, grouped") << "en_US" << true << "" << "1,234.56" << "1234.56" << 0;
+    QTest::newRow("French, narrow no-break spaces") << "fr_FR" << true << "" << "1\u202F234\u202F567,5" << "1234567,5" << 0;
+    QTest::newRow("German, millions, sign and exponent") << "de_DE" << true << "" << " -1.234.567,5e-3 " << "-1234567,5E-3" << 0;
+    // As each locale writes a number: its own minus (Swedish U+2212), direction marks (Hebrew).
+    for (const char* locale : {"de_DE", "en_US", "fr_FR", "sv_SE", "he_IL", "ru_RU", "de_CH"}) {
+        const QString separator = QLocale(QString::fromLatin1(locale)).decimalPoint();
+        QTest::addRow("as %s writes it", locale) << locale << true << "" << "own" << "-1234567" + separator + "5" << 0;
+    }
+    QTest::newRow("German, the American form") << "de_DE" << true << "" << "1,234.56" << "12" << 1;
+    QTest::newRow("American, dots as groups") << "en_US" << true << "" << "1.234.567" << "12" << 1;
+    QTest::newRow("American, groups of two") << "en_US" << true << "" << "12,34,567" << "12" << 1;
+    QTest::newRow("two separators and letters") << "en_US" << true << "" << "v1.2.3" << "12" << 1;
+    // A number read whole is refused whole where the field would drop a part of it.
+    QTest::newRow("integers only") << "en_US" << true << "intOnly" << "1,234.56" << "12" << 1;
+    QTest::newRow("no exponent") << "en_US" << true << "notExp" << "1,234.5e3" << "12" << 1;
+    QTest::newRow("no negative numbers") << "en_US" << true << "positiveOnly" << "-1,234.5" << "12" << 1;
+    QTest::newRow("integers only, grouped integer") << "en_US" << true << "intOnly" << "1,234,567" << "1234567" << 0;
     // One separator is not a grouped number: each character is filtered as typed, as before.
-    QTest::newRow("German, one separator") << "de_DE" << true << "2.5" << "2,5" << 0;
-    QTest::newRow("American, one group separator") << "en_US" << true << "1,234" << "1.234" << 0;
+    QTest::newRow("German, one separator") << "de_DE" << true << "" << "2.5" << "2,5" << 0;
+    QTest::newRow("American, one group separator") << "en_US" << true << "" << "1,234" << "1.234" << 0;
 }
 
 // The same paste into both fields over their whole text, "12".
@@ -283,11 +291,18 @@ void SameAsWidget::aPasteOfSeveralSeparatorsIsANumberOfTheLocaleOrNothing()
 {
     QFETCH(QString, locale);
     QFETCH(bool, ownSeparator);
+    QFETCH(QString, options);
     QFETCH(QString, pasted);
     QFETCH(QString, expected);
     QFETCH(int, rejections);
+    if (pasted == u"own")
+        pasted = QLocale(locale).toString(-1234567.5, 'f', 1);
 
     BothFields both(engine);
+    for (const QString& option : options.split(u' ', Qt::SkipEmptyParts))
+        QVERIFY(both.set(option, true));
+    int keysMet = 0;
+    both.box.OnKeyPress = [&keysMet](QObject*, char&) { ++keysMet; };
     both.box.setLocale(QLocale(locale));
     both.box.SetLocaleSeparator(ownSeparator);
     both.field->setProperty("localeName", ownSeparator ? locale : QStringLiteral("C"));
@@ -306,6 +321,8 @@ void SameAsWidget::aPasteOfSeveralSeparatorsIsANumberOfTheLocaleOrNothing()
     QTest::keySequence(&both.window, QKeySequence::Paste);
     QCOMPARE(both.box.text(), expected);
     QCOMPARE(boxRejected.size(), rejections);
+    if (expected == u"12" && !pasted.isEmpty() && options.isEmpty())
+        QCOMPARE(keysMet, 0); // refused whole before any character is typed
     // The Quick field reads the locale it is given; "C" groups with "," as American does.
     if (ownSeparator || locale == u"en_US") {
         QCOMPARE(both.field->property("text").toString(), expected);
@@ -313,6 +330,9 @@ void SameAsWidget::aPasteOfSeveralSeparatorsIsANumberOfTheLocaleOrNothing()
     }
 }
 
+// The Widgets field follows its own locale on request (LocaleSeparator); the Qt Quick field
+// follows the application's unless it is named one, as its window tells of a change, and the
+// number stays as it was. Whoever hears of the new separator finds the text already written with it.
 void SameAsWidget::theQuickFieldFollowsItsLocale()
 {
     BothFields both(engine);
