@@ -123,7 +123,7 @@ struct WidgetSide {
         new QVBoxLayout(window.get());
         window->layout()->addWidget(other);
         window->show();
-        QApplication::setActiveWindow(window.get());
+        window->activateWindow();
     }
 
     TDigbox& ensure()
@@ -298,7 +298,7 @@ void step(Bytes& in, WidgetSide& w, QuickSide& q)
     }
     case 9: // the focus comes or goes
         if (in.next() % 2) {
-            QApplication::setActiveWindow(w.window.get());
+            w.window->activateWindow();
             box.setFocus();
             item.forceActiveFocus();
         } else {
@@ -415,7 +415,7 @@ void step(Bytes& in, WidgetSide& w, QuickSide& q)
         box.setParent(window);
         window->show();
         box.show();
-        QApplication::setActiveWindow(window);
+        window->activateWindow();
         box.setFocus();
         if (in.next() % 2)
             w.key(Qt::Key_1, QStringLiteral("1"));

@@ -46,7 +46,9 @@ struct Fixture {
         layout->addWidget(field);
         layout->addWidget(other);
         window->show();
-        QApplication::setActiveWindow(window);
+        window->activateWindow();
+        if (!QTest::qWaitForWindowActive(window))
+            qWarning("the window did not become active");
         field->setFocus();
     }
     ~Fixture() { delete window; }
@@ -124,7 +126,9 @@ struct Table {
         for (int row = 0; row < 3; ++row)
             model.setData(model.index(row, 0), row + 0.5);
         view.show();
-        QApplication::setActiveWindow(&view);
+        view.activateWindow();
+        if (!QTest::qWaitForWindowActive(&view))
+            qWarning("the view did not become active");
         view.setFocus();
         view.setCurrentIndex(model.index(0, 0));
         view.edit(model.index(0, 0));
@@ -335,7 +339,8 @@ private Q_SLOTS:
             second->setAttribute(Qt::WA_DeleteOnClose);
             f.field->setParent(second);
             second->show();
-            QApplication::setActiveWindow(second);
+            second->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(second));
             f.field->setFocus();
             QTest::sendKeyEvent(QTest::Click, second->windowHandle(), Qt::Key_3, QStringLiteral("3"), Qt::NoModifier);
             QCOMPARE(f.field->text(), QStringLiteral("123"));
