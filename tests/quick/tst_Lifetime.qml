@@ -22,8 +22,6 @@ Item {
             width: 200
             granControl: true
             vGran: 10
-            onChanged: if (root.destroyOnChange && root.ending) root.ending(this)
-            onRangeOut: if (root.destroyOnRangeOut && root.ending) root.ending(this)
         }
     }
 
@@ -49,8 +47,14 @@ Item {
             wait(0)
         }
 
-        // Where the field comes from, and how it goes.
+        // Where the field comes from, with the handlers that may end it.
         function make(kind) {
+            let field = made(kind)
+            field.changed.connect(function() { if (root.destroyOnChange && root.ending) root.ending(field) })
+            field.rangeOut.connect(function() { if (root.destroyOnRangeOut && root.ending) root.ending(field) })
+            return field
+        }
+        function made(kind) {
             if (kind === "loader") {
                 loader.active = true
                 return loader.item
@@ -65,6 +69,7 @@ Item {
             }
             return createTemporaryObject(fieldComponent, root, { y: 320 })
         }
+        // How it goes.
         function end(kind, field) {
             if (kind === "loader")
                 loader.active = false
