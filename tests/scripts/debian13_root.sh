@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# A folder bound into a Debian 13 root from outside survives the root's removal: the removal is
+# refused, with the reason, while anything is mounted below the root, and removes the root once
+# nothing is. Needs root, to bind the folder.
+#   debian13_root.sh <project source folder>
+set -euo pipefail
+if [ "$(id -u)" -ne 0 ]; then
+    echo "skipped: binding a folder needs root, and this runs as uid $(id -u)"
+    exit 77
+fi
+work=$(mktemp -d)
+trap 'umount "$work/root/inner" 2>/dev/null || true; rm -rf "$work"' EXIT
+mkdir -p "$work/outside" "$work/root/inner" "$work/root/etc"
+echo kept > "$work/outside/file"
+touch "$work/root/etc/os-release"
+if ! mount --bind "$work/outside" "$work/root/inner"; then
+    echo "skipped: this machine binds no folder"
+    exit 77
+fi
+
+cd "$1"
+. scripts/debian13-root.sh
+inside() { "$@"; } # as root, the root's own root user is this one
+
+if remove_root "$work/root" 2> "$work/said"; then
+    echo "FAIL: a root with a folder mounted below it was removed"
+    exit 1
+fi
+grep -q "something is still mounted below it" "$work/said" || { echo "FAIL: no reason given"; cat "$work/said"; exit 1; }
+[ "$(cat "$work/outside/file")" = kept ] || { echo "FAIL: the bound folder lost its file"; exit 1; }
+[ -e "$work/root/etc/os-release" ] || { echo "FAIL: the refused removal removed something"; exit 1; }
+
+umount "$work/root/inner"
+remove_root "$work/root"
+[ ! -e "$work/root" ] || { echo "FAIL: the root is still there"; exit 1; }
+[ "$(cat "$work/outside/file")" = kept ] || { echo "FAIL: the outside folder lost its file"; exit 1; }
+echo "the bound folder survived; the root went once nothing was mounted below it"
