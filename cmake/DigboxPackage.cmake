@@ -114,8 +114,9 @@ endif()
 option(DIGBOX_DOCS "Build the API reference and install it with the examples (the package libdigbox-doc)" OFF)
 if(DIGBOX_DOCS)
     set(DIGBOX_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/libdigbox-doc)
-    file(GLOB_RECURSE DIGBOX_DOC_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/docs/*.md
-         ${PROJECT_SOURCE_DIR}/*/*.h)
+    # The folders of the sources, one level down: never into build/, where the Debian 13 stage
+    # keeps a root whose links name its own /src.
+    file(GLOB DIGBOX_DOC_SOURCES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/docs/*.md ${PROJECT_SOURCE_DIR}/*/*.h)
     add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/docs/digbox.qch
                        COMMAND ${PROJECT_SOURCE_DIR}/scripts/docs ${PROJECT_BINARY_DIR}/docs > /dev/null
                        DEPENDS ${PROJECT_SOURCE_DIR}/scripts/docs ${DIGBOX_DOC_SOURCES} VERBATIM)
