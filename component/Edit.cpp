@@ -97,7 +97,7 @@ struct TEdit::Private {
 
     // A frame of the edit's own code (see PostponedDeletion).
     struct Running : PostponedDeletion::Frame {
-        explicit Running(TEdit* edit) : Frame(edit, edit->d->deletion, edit) {}
+        explicit Running(TEdit* edit) : Frame(edit, edit->d->deletion) {}
     };
 
     InsertionReader readInsertion;
@@ -247,6 +247,7 @@ std::optional<QString> TEdit::filterInsertion(const QString& inserted, const QSt
     }
     const QPointer<TEdit> alive(this);
     bool refused = false;
+    bool cut = false;
     QString filtered = filteredInsertion(read.text, Insertion{into, at}, [&](char key, std::string_view bytes, int caret) -> std::optional<char> {
         d->committing = Private::Committing{bytes, caret};
         const bool passed = runHeld([&] { KeyPress(key); });
@@ -254,11 +255,12 @@ std::optional<QString> TEdit::filterInsertion(const QString& inserted, const QSt
             return std::nullopt; // the key handler let the edit be deleted: nothing is inserted
         d->committing.reset();
         refused = refused || (passed && key == 0);
+        cut = cut || !passed; // an error ends the insertion where it stands
         return passed ? std::optional<char>(key) : std::nullopt;
     });
     if (!alive)
         return std::nullopt;
-    if (refused && read.whole)
+    if ((refused || cut) && read.whole)
         filtered.clear(); // a number taken whole: without a part of it, it would be another number
     if (refused)
         emit inputRejected(); // as for a refused keystroke
@@ -339,20 +341,20 @@ bool TEdit::event(QEvent* event)
     // touched then, and the errors held so far are handed on at once.
     const QPointer<TEdit> alive(this);
     const std::shared_ptr<std::vector<std::exception_ptr>> held = d->heldErrors;
+    // The exception handler runs inside the frame too: a message box of its own would otherwise
+    // delete the edit in the middle of whatever sent this event.
+    const Private::Running running(this);
+    ++d->eventDepth;
     bool handled = false;
     {
-        const Private::Running running(this);
-        ++d->eventDepth;
         const auto leave = qScopeGuard([&] {
             if (alive)
                 --d->eventDepth;
         });
         handled = QLineEdit::event(event);
     }
-    if (!alive)
+    if (!alive || d->eventDepth == 0)
         deliverHeldErrors(*held);
-    else if (d->eventDepth == 0)
-        deliverHeldErrors(*d->heldErrors);
     return handled;
 }
 

@@ -123,8 +123,8 @@ Q_SIGNALS:
     /// The edit's own notice of a change, raised by Change right before the owner's OnChange, so a
     /// slot and the handler see the same state. A slot may read and write the edit, but must not
     /// delete it with delete, as with any sender that Qt is still calling. deleteLater() does it
-    /// safely: the edit is never deleted while code of its own runs (a slot's modal loop included),
-    /// and a deletion asked for meanwhile happens once that code has returned.
+    /// safely: the edit is never deleted while its own handling runs (a slot's modal loop
+    /// included), and a deletion asked for meanwhile happens once that handling has returned.
     void Changed();
 
 protected:

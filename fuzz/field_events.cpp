@@ -300,7 +300,8 @@ void step(Bytes& in, WidgetSide& w, QuickSide& q)
         if (in.next() % 2) {
             w.window->activateWindow();
             box.setFocus();
-            item.forceActiveFocus();
+            if (quick) // a handler's modal loop may have let a pending deletion through
+                item.forceActiveFocus();
         } else {
             w.other->setFocus();
             q.other.forceActiveFocus();
@@ -324,10 +325,12 @@ void step(Bytes& in, WidgetSide& w, QuickSide& q)
         const bool on = in.next() % 2;
         if (in.next() % 2) {
             box.setEnabled(on);
-            item.setEnabled(on);
+            if (quick)
+                item.setEnabled(on);
         } else {
             box.setReadOnly(on);
-            item.setProperty("readOnly", on);
+            if (quick)
+                item.setProperty("readOnly", on);
         }
         break;
     }
@@ -410,16 +413,19 @@ void step(Bytes& in, WidgetSide& w, QuickSide& q)
         settle();
         break;
     case 20: { // the field moves into a window that deletes itself on closing, which it does
-        auto* window = new QWidget;
+        QPointer<QWidget> window = new QWidget;
         window->setAttribute(Qt::WA_DeleteOnClose);
-        box.setParent(window);
-        window->show();
-        box.show();
-        window->activateWindow();
-        box.setFocus();
-        if (in.next() % 2)
+        box.setParent(window); // the focus leaves it: its handlers may run their loops
+        if (widget) {
+            window->show();
+            box.show();
+            window->activateWindow();
+            box.setFocus();
+        }
+        if (widget && in.next() % 2)
             w.key(Qt::Key_1, QStringLiteral("1"));
-        window->close();
+        if (window)
+            window->close();
         break;
     }
     case 21: // asked to go outside any event, and not gone yet: the next modal loop of a handler
@@ -427,13 +433,16 @@ void step(Bytes& in, WidgetSide& w, QuickSide& q)
         if (in.next() % 2) {
             box.deleteLater();
         } else {
-            auto* window = new QWidget;
-            box.setParent(window);
-            window->show();
-            box.show();
+            QPointer<QWidget> window = new QWidget;
+            box.setParent(window); // as above
+            if (widget) {
+                window->show();
+                box.show();
+            }
             window->deleteLater();
         }
-        item.deleteLater();
+        if (quick)
+            item.deleteLater();
         return;
     default:
         settle();

@@ -19,8 +19,8 @@
 namespace Digbox {
 
 struct PostponedDeletion {
-    int running = 0;  // frames of the field's own on the stack
-    bool due = false; // a deletion came while they ran
+    int running = 0;        // frames of the field's own on the stack
+    QPointer<QObject> due;  // the object whose deletion came while they ran
 
     // The event that deletes the field once nothing of it runs.
     static QEvent::Type eventType()
@@ -29,15 +29,15 @@ struct PostponedDeletion {
         return type;
     }
 
-    // Takes an event of the field's (target's): a deletion while frames run is kept back, one of
-    // ours with none running deletes the field. True when the event was taken; Qt handles the rest.
+    // Takes an event of target's: a deletion while frames run is kept back, one of ours with none
+    // running deletes target. True when the event was taken; Qt handles the rest.
     bool take(QEvent* event, QObject* target)
     {
         const bool ours = event->type() == eventType();
         if (!ours && event->type() != QEvent::DeferredDelete)
             return false;
         if (running > 0) {
-            due = true;
+            due = target;
             return true;
         }
         if (ours)
@@ -45,20 +45,32 @@ struct PostponedDeletion {
         return ours;
     }
 
-    // Marks a frame of the field's own code while it lives. owner holds the PostponedDeletion;
-    // target is the object that deletion takes (the owner, or the item that owns it).
+    // Asks for target's deletion with our event. Unlike DeferredDelete, Qt sends no event left
+    // over when its loop ends: the application's end sends ours first.
+    static void post(QObject* target)
+    {
+        static QPointer<QCoreApplication> watched;
+        if (QCoreApplication* application = QCoreApplication::instance(); application && watched != application) {
+            watched = application;
+            QObject::connect(application, &QCoreApplication::aboutToQuit, application,
+                             [] { QCoreApplication::sendPostedEvents(nullptr, eventType()); });
+        }
+        QCoreApplication::postEvent(target, new QEvent(eventType()));
+    }
+
+    // Marks a frame of the field's own code while it lives. owner holds the PostponedDeletion.
     class Frame {
     public:
-        Frame(QObject* owner, PostponedDeletion& deletion, QObject* target)
-            : m_owner(owner), m_deletion(&deletion), m_target(target)
+        Frame(QObject* owner, PostponedDeletion& deletion) : m_owner(owner), m_deletion(&deletion)
         {
             ++deletion.running;
         }
         ~Frame()
         {
-            if (!m_owner || --m_deletion->running != 0 || !std::exchange(m_deletion->due, false) || !m_target)
+            if (!m_owner || --m_deletion->running != 0)
                 return;
-            QCoreApplication::postEvent(m_target, new QEvent(eventType()));
+            if (QObject* target = std::exchange(m_deletion->due, nullptr))
+                post(target);
         }
         Frame(const Frame&) = delete;
         Frame& operator=(const Frame&) = delete;
@@ -66,7 +78,6 @@ struct PostponedDeletion {
     private:
         QPointer<QObject> m_owner;
         PostponedDeletion* m_deletion;
-        QPointer<QObject> m_target;
     };
 };
 

@@ -126,7 +126,7 @@ struct FieldRules::Private {
     // A frame of the rules' own code: the field they watch, and the rules with it, are not
     // deleted under it (see PostponedDeletion).
     struct Running : PostponedDeletion::Frame {
-        explicit Running(FieldRules* rules) : Frame(rules, rules->d->deletion, rules->d->field) {}
+        explicit Running(FieldRules* rules) : Frame(rules, rules->d->deletion) {}
     };
 
     QString text() const { return field ? meta.text.read(field).toString() : QString(); }
@@ -213,6 +213,7 @@ void FieldRules::setField(QQuickItem* field)
 {
     if (field == d->field)
         return;
+    const Private::Running running(this);
     if (d->field) {
         // The old field is left as it was before: no warning of ours stays on it.
         setGranError(false);
@@ -811,15 +812,14 @@ bool FieldRules::eventFilter(QObject* watched, QEvent* event)
         return pasteSelection(static_cast<QMouseEvent*>(event));
     // The window passes both to its items. A new language may come with a new default locale.
     case QEvent::LanguageChange:
-        if (d->granError)
+    case QEvent::LocaleChange: {
+        const Private::Running running(this);
+        if (event->type() == QEvent::LanguageChange && d->granError)
             describeWarning();
-        [[fallthrough]];
-    case QEvent::LocaleChange:
-        if (d->localeName.isEmpty()) {
-            const Private::Running running(this);
+        if (d->localeName.isEmpty())
             takeSeparator();
-        }
         return false;
+    }
     default:
         return false;
     }

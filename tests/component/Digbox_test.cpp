@@ -408,6 +408,29 @@ private slots:
             QVERIFY(f.keys.size() >= std::size_t(pasted.size())); // each character met the owner's key handler
     }
 
+    // A paste read whole as a number of the locale goes in whole or not at all: an error of the key
+    // handler part-way leaves the text as it was, where a part of the number would be another one.
+    void aNumberReadWholeIsNotCutShortByAKeyHandlersError()
+    {
+        TDigbox box;
+        box.setLocale(QLocale(QLocale::German));
+        box.SetLocaleSeparator(true);
+        box.SetText("99");
+        box.selectAll();
+        QStringList handled;
+        collectHandledErrors(handled);
+        int keys = 0;
+        box.OnKeyPress = [&keys](QObject*, char&) {
+            if (++keys == 3)
+                throw std::runtime_error("the owner's error");
+        };
+        QGuiApplication::clipboard()->setText(QStringLiteral("1.234,56"));
+        QTest::keySequence(&box, QKeySequence::Paste);
+        QCOMPARE(box.Text(), "99");
+        QCOMPARE(handled, QStringList{"the owner's error"});
+        SetExceptionHandler(nullptr);
+    }
+
     // Each edit of the user's is one step back, repairs included; a program's write starts afresh.
     void undoBringsBackWhatTheFieldShowed()
     {

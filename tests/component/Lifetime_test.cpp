@@ -243,6 +243,16 @@ private Q_SLOTS:
         QTest::newRow("a modal loop in a slot of valueChanged") << modalIn([](Fixture& f, const QString&) {
             QObject::connect(f.field, &TDigbox::valueChanged, runModalLoop);
         });
+        QTest::newRow("a modal loop in the exception handler, in setEnabled()") << Scenario([](Fixture& f) {
+            // Disabling the focused field sends it FocusOut, whose read of the half-typed "-"
+            // raises the owner's error; Qt goes on with the field after the event.
+            f.field->SetRepairOnLeave(true);
+            f.type("-");
+            SetExceptionHandler([](std::exception_ptr) { runModalLoop(); });
+            f.field->OnChange = [](QObject*) { throw std::runtime_error("the owner's error"); };
+            f.field->deleteLater();
+            f.field->setEnabled(false);
+        });
         QTest::newRow("a modal loop in the exception handler") << Scenario([](Fixture& f) {
             SetExceptionHandler([](std::exception_ptr) { runModalLoop(); });
             f.field->OnChange = [](QObject*) { throw std::runtime_error("the owner's error"); };
