@@ -4,8 +4,8 @@
 #include "quick/AccessibleField.h"
 
 #include "qtshared/EditHistory.h"
-#include "qtshared/PostponedDeletion.h"
 #include "qtshared/FieldTranslation.h"
+#include "qtshared/PostponedDeletion.h"
 #include "qtshared/TypedKeys.h"
 #include "runtime/fieldrules.h"
 
@@ -299,9 +299,9 @@ bool FieldRules::intOnly() const
 
 void FieldRules::setIntOnly(bool on)
 {
-    const Private::Running running(this);
     if (!assign(d->options.intOnly, on))
         return;
+    const Private::Running running(this);
     emit intOnlyChanged(on);
     notifyAcceptable();
 }
@@ -313,9 +313,9 @@ bool FieldRules::positiveOnly() const
 
 void FieldRules::setPositiveOnly(bool on)
 {
-    const Private::Running running(this);
     if (!assign(d->options.positiveOnly, on))
         return;
+    const Private::Running running(this);
     emit positiveOnlyChanged(on);
     notifyAcceptable();
 }
@@ -338,9 +338,9 @@ bool FieldRules::granControl() const
 
 void FieldRules::setGranControl(bool on)
 {
-    const Private::Running running(this);
     if (!assign(d->granControl, on))
         return;
+    const Private::Running running(this);
     emit granControlChanged(on);
     notifyAcceptable();
 }
@@ -352,9 +352,9 @@ double FieldRules::vGran() const
 
 void FieldRules::setVGran(double bound)
 {
-    const Private::Running running(this);
     if (!assign(d->vGran, bound))
         return;
+    const Private::Running running(this);
     emit vGranChanged(bound);
     if (d->granError)
         describeWarning();
@@ -368,9 +368,9 @@ double FieldRules::hGran() const
 
 void FieldRules::setHGran(double bound)
 {
-    const Private::Running running(this);
     if (!assign(d->hGran, bound))
         return;
+    const Private::Running running(this);
     emit hGranChanged(bound);
     if (d->granError)
         describeWarning();
@@ -397,9 +397,9 @@ double FieldRules::increment() const
 
 void FieldRules::setIncrement(double step)
 {
-    const Private::Running running(this);
     if (!assign(d->increment, std::isfinite(step) && step > 0 ? step : 0.0))
         return;
+    const Private::Running running(this);
     emit incrementChanged(d->increment);
     describeStepping();
 }
@@ -411,8 +411,10 @@ QString FieldRules::localeName() const
 
 void FieldRules::setLocaleName(const QString& name)
 {
+    if (!assign(d->localeName, name))
+        return;
     const Private::Running running(this);
-    if (assign(d->localeName, name) && !takeSeparator())
+    if (!takeSeparator())
         emit localeChanged(); // the name alone moved
 }
 
@@ -620,9 +622,9 @@ bool FieldRules::repairOnLeave() const
 
 void FieldRules::setRepairOnLeave(bool on)
 {
-    const Private::Running running(this);
     if (!assign(d->repairOnLeave, on))
         return;
+    const Private::Running running(this);
     watchFocus();
     emit repairOnLeaveChanged(on);
 }
