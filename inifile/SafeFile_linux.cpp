@@ -6,9 +6,9 @@
 #include <cstring>
 #include <string_view>
 #include <fcntl.h>
-#include <sched.h>
-#include <sys/mman.h>
-#include <sys/wait.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <linux/magic.h>
 #include <sys/vfs.h>
 #include <sys/xattr.h>
@@ -59,35 +59,16 @@ bool flushData(int fd)
     return ::fdatasync(fd) == 0;
 }
 
-int runInChild(int (*job)(void*), void* argument)
+Origin originOf(int fd)
 {
-    // The child runs in our memory, on a stack of its own, with nothing copied (CLONE_VM), while
-    // this thread waits until it ends (CLONE_VFORK): it leaves its result where we read it.
-    struct Call {
-        int (*job)(void*);
-        void* argument;
-        int result;
-    } call{job, argument, -1};
-    constexpr std::size_t stackSize = 256 * 1024;
-    void* stack = ::mmap(nullptr, stackSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
-    if (stack == MAP_FAILED)
-        return noChild;
-    const auto run = [](void* pointer) {
-        Call& mine = *static_cast<Call*>(pointer);
-        mine.result = mine.job(mine.argument);
-        return 0;
-    };
-    const pid_t child = ::clone(run, static_cast<char*>(stack) + stackSize, CLONE_VM | CLONE_VFORK | SIGCHLD, &call);
-    const int error = errno;
-    ::munmap(stack, stackSize); // the child has ended: its stack is free
-    if (child < 0) {
-        errno = error;
-        return noChild;
-    }
-    while (::waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
-        // ECHILD where the program ignores SIGCHLD or reaps its children: the result is here anyway
-    }
-    return call.result;
+    Origin origin;
+    struct statx st {};
+    if (::statx(fd, "", AT_EMPTY_PATH, STATX_BTIME, &st) == 0 && (st.stx_mask & STATX_BTIME) != 0)
+        origin.born = static_cast<std::int64_t>(st.stx_btime.tv_sec) * 1000000000 + st.stx_btime.tv_nsec;
+    int generation = 0;
+    if (::ioctl(fd, FS_IOC_GETVERSION, &generation) == 0)
+        origin.generation = static_cast<unsigned>(generation);
+    return origin;
 }
 
 namespace {
@@ -146,8 +127,8 @@ bool copyExtendedAttributes(int from, int to)
     return true;
 }
 
-// On a network file system the lock is the process's own: the child that finishes the rewrite
-// after our death does not hold it, so a reader could see the file half-written. On a
+// On a network file system a lock does not hold against other machines' readers and writers,
+// and a rewrite cut short there could not be finished from a record on this machine alone. On a
 // copy-on-write file system every overwrite takes new blocks, so a full disk can stop the rewrite,
 // and the putting back of the old bytes, half-way.
 const char* inPlaceRefusal(int fd)

@@ -8,7 +8,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <locale.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace Digbox {
@@ -67,7 +66,7 @@ bool reserve(int, std::size_t)
 {
     // posix_fallocate would make room only by growing the file at once, and a writer killed before
     // its rewrite takes over would leave it grown: no room is made ahead. A full disk then stops
-    // the rewrite itself, which puts the old bytes back.
+    // the rewrite itself, and the old bytes are put back.
     errno = EOPNOTSUPP;
     return false;
 }
@@ -77,37 +76,9 @@ bool flushData(int fd)
     return ::fsync(fd) == 0;
 }
 
-int runInChild(int (*job)(void*), void* argument)
+Origin originOf(int)
 {
-    // A child of its own memory, which reports through a pipe: waitpid would fail in a program
-    // that ignores SIGCHLD or reaps every child itself.
-    int report[2];
-    if (::pipe(report) != 0)
-        return noChild;
-    for (const int end : report)
-        ::fcntl(end, F_SETFD, FD_CLOEXEC);
-    const pid_t child = ::fork();
-    if (child == 0) {
-        const int result = job(argument);
-        (void)!::write(report[1], &result, sizeof result);
-        ::_exit(0);
-    }
-    const int error = errno;
-    ::close(report[1]); // so that the child's death ends our read
-    if (child < 0) {
-        ::close(report[0]);
-        errno = error;
-        return noChild;
-    }
-    int result = -1;
-    ssize_t got = 0;
-    do {
-        got = ::read(report[0], &result, sizeof result);
-    } while (got < 0 && errno == EINTR);
-    ::close(report[0]);
-    while (::waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
-    }
-    return got == static_cast<ssize_t>(sizeof result) ? result : -1;
+    return {}; // POSIX keeps neither: the record's checks of the bytes tell a new file
 }
 
 bool copyExtendedAttributes(int, int)

@@ -2,12 +2,12 @@
 // The crash record's format, the same on every system.
 #include "inifile/SafeFile_record.h"
 
-#include <utility>
-
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 namespace Digbox {
 
@@ -17,19 +17,28 @@ namespace record {
 
 namespace {
 
-// magic, then the file's identity, the offset, the new size and the data's size; then the data;
+// magic, the file's identity, the sizes and checksums, then the name, the old bytes and the new,
 // then the checksum of everything before it.
-constexpr char magic[8] = {'D', 'G', 'B', 'X', 'R', 'W', '0', '2'};
+constexpr char magic[8] = {'D', 'G', 'B', 'X', 'R', 'W', '0', '3'};
 struct Header {
     char magic[8];
     Identity file;
     std::uint64_t offset;
+    std::uint64_t oldSize;
     std::uint64_t newSize;
-    std::uint64_t dataSize;
+    std::uint64_t head;
+    std::uint64_t tail;
+    std::uint64_t pathSize;
+    std::uint64_t wasSize;
+    std::uint64_t willSize;
 };
 
-// A checksum that tells a record that did not reach the disk whole, eight bytes at a step. Not a
-// defence against anyone: only this user may write the folder.
+// The part of an identity that a record's name carries: the device and the number.
+constexpr std::size_t namedPart = 24;
+
+// A checksum that tells a record that did not reach the disk whole, and bytes around a stretch that
+// another program changed, eight bytes at a step. Not a defence against anyone: only this user may
+// write the folder.
 class Checksum {
 public:
     void add(std::string_view bytes)
@@ -71,16 +80,18 @@ private:
     unsigned m_filled = 0;
 };
 
-std::string_view bytesOf(const Header& header)
+std::uint64_t checksum(std::string_view bytes)
 {
-    return {reinterpret_cast<const char*>(&header), sizeof header};
+    Checksum sum;
+    sum.add(bytes);
+    return sum.value();
 }
 
 // The stretch of the new content that differs from the old bytes, [from, to): from the first byte
 // that changes to the end, or, where the size stays the same, to the last byte that changes.
 std::pair<std::size_t, std::size_t> changedSpan(std::string_view old, const Content& content)
 {
-    const Pieces pieces = {content.before, content.inserted, content.after};
+    const std::array<std::string_view, 3> pieces = {content.before, content.inserted, content.after};
     std::size_t from = 0;
     for (const std::string_view piece : pieces) {
         const std::string_view against = old.substr(std::min(from, old.size()), piece.size());
@@ -105,80 +116,133 @@ std::pair<std::size_t, std::size_t> changedSpan(std::string_view old, const Cont
 
 } // namespace
 
-Pieces changes(std::string_view old, const Content& content, std::size_t& offset)
+Rewrite Rewrite::between(std::string_view old, const Content& content)
 {
     const auto [from, to] = changedSpan(old, content);
-    Pieces pieces = {content.before, content.inserted, content.after};
+    Rewrite rewrite;
+    rewrite.offset = from;
+    rewrite.oldSize = old.size();
+    rewrite.newSize = content.size();
     std::size_t start = 0;
-    for (std::string_view& piece : pieces) {
+    for (const std::string_view piece : {content.before, content.inserted, content.after}) {
         const std::size_t end = start + piece.size();
         const std::size_t first = std::clamp(from, start, end) - start;
         const std::size_t last = std::clamp(to, start, end) - start;
-        piece = piece.substr(first, last - first);
+        rewrite.will += piece.substr(first, last - first);
         start = end;
     }
-    offset = from;
-    return pieces;
+    const std::size_t oldTo = old.size() == content.size() ? to : old.size();
+    rewrite.was = old.substr(from, oldTo - from);
+    rewrite.head = checksum(old.substr(0, from));
+    rewrite.tail = checksum(old.substr(oldTo));
+    return rewrite;
+}
+
+bool Rewrite::fits(std::string_view bytes) const
+{
+    const std::size_t size = bytes.size();
+    const std::size_t shorter = std::min(oldSize, newSize);
+    if (size < shorter || size > std::max(oldSize, newSize) || checksum(bytes.substr(0, offset)) != head)
+        return false;
+    const std::size_t end = oldSize == newSize ? offset + was.size() : size;
+    if (checksum(bytes.substr(end)) != tail)
+        return false;
+    for (std::size_t at = offset; at < end; ++at) {
+        const std::size_t i = at - offset;
+        const char byte = bytes[at];
+        if (!((i < was.size() && byte == was[i]) || (i < will.size() && byte == will[i]) ||
+              (at >= shorter && byte == '\0')))
+            return false;
+    }
+    return true;
+}
+
+void Rewrite::applyTo(std::string& bytes) const
+{
+    if (bytes.size() < offset + will.size())
+        bytes.resize(offset + will.size(), '\0');
+    bytes.replace(offset, will.size(), will);
+    bytes.resize(newSize, '\0');
+}
+
+Rewrite Rewrite::undone() const
+{
+    Rewrite back = *this;
+    std::swap(back.oldSize, back.newSize);
+    std::swap(back.was, back.will);
+    return back;
 }
 
 std::string name(const Identity& file)
 {
     std::string text = "rewrite-";
-    for (const unsigned char byte : file) {
+    for (std::size_t at = 0; at < namedPart; ++at) {
         char hex[3];
-        std::snprintf(hex, sizeof hex, "%02x", byte);
+        std::snprintf(hex, sizeof hex, "%02x", file[at]);
         text += hex;
     }
     return text;
 }
 
-void Rewrite::applyTo(std::string& bytes) const
-{
-    if (bytes.size() < offset + data.size())
-        bytes.resize(offset + data.size(), '\0');
-    bytes.replace(offset, data.size(), data);
-    bytes.resize(newSize, '\0');
-}
-
-std::string encode(const Identity& file, std::size_t offset, std::size_t newSize, const Pieces& data)
+std::string encode(const Identity& file, std::string_view path, const Rewrite& rewrite)
 {
     Header header {};
     std::memcpy(header.magic, magic, sizeof magic);
     header.file = file;
-    header.offset = offset;
-    header.newSize = newSize;
-    for (const std::string_view piece : data)
-        header.dataSize += piece.size();
-    std::string bytes(bytesOf(header));
-    bytes.reserve(sizeof header + header.dataSize + sizeof(std::uint64_t));
-    for (const std::string_view piece : data)
-        bytes += piece;
-    Checksum checksum;
-    checksum.add(bytes);
-    const std::uint64_t sum = checksum.value();
+    header.offset = rewrite.offset;
+    header.oldSize = rewrite.oldSize;
+    header.newSize = rewrite.newSize;
+    header.head = rewrite.head;
+    header.tail = rewrite.tail;
+    header.pathSize = path.size();
+    header.wasSize = rewrite.was.size();
+    header.willSize = rewrite.will.size();
+    std::string bytes(reinterpret_cast<const char*>(&header), sizeof header);
+    bytes.reserve(sizeof header + path.size() + rewrite.was.size() + rewrite.will.size() + sizeof(std::uint64_t));
+    bytes += path;
+    bytes += rewrite.was;
+    bytes += rewrite.will;
+    const std::uint64_t sum = checksum(bytes);
     bytes.append(reinterpret_cast<const char*>(&sum), sizeof sum);
     return bytes;
 }
 
-std::optional<Rewrite> decode(std::string_view bytes, const Identity& file)
+std::optional<Record> decode(std::string_view bytes)
 {
     Header header {};
     std::uint64_t sum = 0;
     if (bytes.size() < sizeof header + sizeof sum)
         return std::nullopt;
     std::memcpy(&header, bytes.data(), sizeof header);
-    if (std::memcmp(header.magic, magic, sizeof magic) != 0 || header.dataSize != bytes.size() - sizeof header - sizeof sum)
+    const std::uint64_t bodySize = bytes.size() - sizeof header - sizeof sum;
+    if (std::memcmp(header.magic, magic, sizeof magic) != 0 || header.pathSize > bodySize ||
+        header.wasSize > bodySize || header.willSize > bodySize ||
+        header.pathSize + header.wasSize + header.willSize != bodySize)
         return std::nullopt;
     std::memcpy(&sum, bytes.data() + bytes.size() - sizeof sum, sizeof sum);
-    Checksum checksum;
-    checksum.add(bytes.substr(0, bytes.size() - sizeof sum));
-    if (checksum.value() != sum || header.file != file || header.offset + header.dataSize > header.newSize)
+    if (checksum(bytes.substr(0, bytes.size() - sizeof sum)) != sum)
         return std::nullopt;
-    Rewrite rewrite;
-    rewrite.offset = static_cast<std::size_t>(header.offset);
-    rewrite.newSize = static_cast<std::size_t>(header.newSize);
-    rewrite.data = bytes.substr(sizeof header, static_cast<std::size_t>(header.dataSize));
-    return rewrite;
+    // What a rewrite of this library can describe, and nothing else.
+    const bool sameSize = header.oldSize == header.newSize;
+    if (header.offset > header.oldSize || header.offset > header.newSize ||
+        (sameSize ? header.wasSize != header.willSize || header.wasSize > header.oldSize - header.offset
+                  : header.wasSize != header.oldSize - header.offset ||
+                        header.willSize != header.newSize - header.offset))
+        return std::nullopt;
+    Record record;
+    record.file = header.file;
+    std::string_view body = bytes.substr(sizeof header);
+    record.path = body.substr(0, header.pathSize);
+    body.remove_prefix(header.pathSize);
+    Rewrite& rewrite = record.rewrite;
+    rewrite.offset = header.offset;
+    rewrite.oldSize = header.oldSize;
+    rewrite.newSize = header.newSize;
+    rewrite.head = header.head;
+    rewrite.tail = header.tail;
+    rewrite.was = body.substr(0, header.wasSize);
+    rewrite.will = body.substr(header.wasSize, header.willSize);
+    return record;
 }
 
 } // namespace record

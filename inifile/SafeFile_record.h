@@ -1,19 +1,23 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-// The crash record of a rewrite in place. Before a file is overwritten where it stands, what will
-// be written (the file's identity, the offset, the new size, the new bytes and a checksum) is made
-// durable in this user's state folder; it is removed once the file's data is on the disk. Whoever
-// next reads or writes the file under its lock finds a record left by a writer that died, or by a
-// power cut, and finishes the rewrite from it (a record that did not reach the disk whole is
-// dropped: the file was not touched yet). A reader that may not write the file applies it to what
-// it read instead. The format is the same everywhere; each system keeps records its own way
-// (SafeFile_posix.cpp, SafeFile_windows.cpp).
+// The crash record of a rewrite in place. Before a file is overwritten where it stands, the
+// stretch that changes is made durable in this user's state folder, as it was and as it will be,
+// with the file's identity and checksums of what lies around the stretch; the record goes once the
+// file's new bytes are on the disk. Whoever next reads or writes the file under its lock and finds
+// a record left by a writer that died, or by a power cut, finishes the rewrite from it, but only
+// where the file still holds the old bytes, the new ones, or the one turning into the other: a file
+// that another program has changed since, or made afresh under the same number, is left alone and
+// the record dropped. A record that did not reach the disk whole is dropped too (the file was not
+// touched yet). A reader that may not write the file applies the record to what it read instead.
+// The format is the same everywhere; each system keeps records its own way (SafeFile_posix_records.cpp,
+// SafeFile_windows.cpp).
 
 #include "inifile/SafeFile.h"
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -24,37 +28,55 @@ namespace safefile {
 
 namespace record {
 
-/// What tells a file from every other on the machine: its device (or volume) and its number there.
-using Identity = std::array<unsigned char, 24>;
+/// What tells a file from every other on the machine, now and later: its device (or volume), its
+/// number there, and what tells a file made afresh under a number used before (its birth time,
+/// its generation), where the system keeps that.
+using Identity = std::array<unsigned char, 48>;
 
-/// The bytes of a rewrite, in pieces.
-using Pieces = std::array<std::string_view, 3>;
-
-/// What a rewrite in place from old to content writes: the stretch that differs (from the first
-/// byte that changes to the end, or, where the size stays the same, to the last one that changes),
-/// whose start is put in offset.
-Pieces changes(std::string_view old, const Content& content, std::size_t& offset);
-
-/// A rewrite of a file: data written at offset, then the file cut or extended to newSize. What
-/// lies beyond the data and within the new size is the file's own, unchanged.
+/// A rewrite of a file's stretch [offset, ...): was, the old bytes there, become will, and the file
+/// its new size. Where the size changes the stretch runs to the end of the file; where it stays the
+/// same it ends at the last byte that changes. head and tail are checksums of the bytes before and
+/// after the stretch, which the rewrite never touches.
 struct Rewrite {
     std::size_t offset = 0;
+    std::size_t oldSize = 0;
     std::size_t newSize = 0;
-    std::string data;
+    std::string was;
+    std::string will;
+    std::uint64_t head = 0;
+    std::uint64_t tail = 0;
+
+    /// What turns old into the content.
+    static Rewrite between(std::string_view old, const Content& content);
+
+    /// Whether bytes are what this rewrite may have left of the file: the old bytes, the new ones,
+    /// or any mixture of the two within the stretch (a rewrite cut short by a kill or a power cut,
+    /// whose unwritten end may read as zeros), at any size between the old and the new.
+    bool fits(std::string_view bytes) const;
 
     /// The file's new bytes, made from what it held when the rewrite began or was cut short.
     void applyTo(std::string& bytes) const;
+
+    /// The rewrite that puts the old bytes back.
+    Rewrite undone() const;
 };
 
-/// The name of the record of a file in the folder of records.
+/// A record read back: the file it is for, the name the file was written through, and the rewrite.
+struct Record {
+    Identity file {};
+    std::string path;
+    Rewrite rewrite;
+};
+
+/// The name of the record of a file in the folder of records: the same for every file that gets
+/// the same number, so that a file made afresh under it finds a dead one's record, and drops it.
 std::string name(const Identity& file);
 
 /// The record's bytes.
-std::string encode(const Identity& file, std::size_t offset, std::size_t newSize, const Pieces& data);
+std::string encode(const Identity& file, std::string_view path, const Rewrite& rewrite);
 
-/// The rewrite that a record's bytes hold for file; nothing where they did not reach the disk
-/// whole or are another file's.
-std::optional<Rewrite> decode(std::string_view bytes, const Identity& file);
+/// The record that bytes hold; nothing where they did not reach the disk whole.
+std::optional<Record> decode(std::string_view bytes);
 
 } // namespace record
 

@@ -7,6 +7,7 @@
 // Linux (DIGBOX_PORTABLE_POSIX) so that they are tested here.
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <sys/types.h>
 
@@ -32,18 +33,16 @@ bool linkUnnamed(int fd, const std::string& name);
 /// ahead.
 bool reserve(int fd, std::size_t size);
 
-/// Brings the file's data to the disk. Safe in a child process after fork.
+/// Brings the file's data to the disk.
 bool flushData(int fd);
 
-/// What runInChild returns when no child could be made (errno set).
-inline constexpr int noChild = -2;
-
-/// Runs job(argument) in a child process and waits for it to end: what job returned (0 or an
-/// error number), -1 when the child ended before job returned (killed), or noChild. The child
-/// lives on should this process die meanwhile; it has this thread's signal mask, a copy of the
-/// open files, and the memory job reads as it was at the call. Whatever the program does with
-/// SIGCHLD (ignores it, or reaps every child itself), the result comes back.
-int runInChild(int (*job)(void*), void* argument);
+/// What tells the file from one made afresh under the same number: its birth time and its
+/// generation, each 0 where the system or the file system does not keep it.
+struct Origin {
+    std::int64_t born = 0;
+    std::uint64_t generation = 0;
+};
+Origin originOf(int fd);
 
 /// Gives to exactly the extended attributes (ACLs among them) of from, removing those it had of
 /// its own; true also where the system or the file system has none.

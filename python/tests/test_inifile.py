@@ -32,3 +32,35 @@ def test_a_value_cannot_change_the_files_structure(tmp_path):
     ini = digbox.TIniFile(str(path))
     ini.WriteString("a", "REM", "line one\n[b]\nk=v")
     assert ini.ReadSections() == ["a"]
+
+
+def test_a_write_waiting_for_a_lock_lets_other_threads_run(tmp_path):
+    # Another holder keeps the file locked; while a write waits for it, this thread must still run,
+    # and lets the lock go well before the write would give up.
+    import fcntl
+    import threading
+    import time
+
+    path = tmp_path / "t.ini"
+    path.write_bytes(b"[S]\r\nk=1\r\n")
+    holder = open(path, "rb")
+    fcntl.flock(holder, fcntl.LOCK_EX)
+    started = threading.Event()
+    outcome = []
+
+    def write():
+        started.set()
+        try:
+            digbox.TIniFile(str(path)).WriteString("S", "k", "2")
+            outcome.append("written")
+        except digbox.EIniFileException as error:
+            outcome.append(str(error))
+
+    worker = threading.Thread(target=write)
+    worker.start()
+    started.wait()
+    time.sleep(0.2)  # a write that kept the interpreter's lock would hold this thread here until it gave up
+    holder.close()
+    worker.join()
+    assert outcome == ["written"]
+    assert digbox.TIniFile(str(path)).ReadString("S", "k", "") == "2"

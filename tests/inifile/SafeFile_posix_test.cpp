@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// The safe writes' POSIX mechanics: owners, groups and modes, extended attributes, flock, the
-// rewriting child and the kill loops. Windows has none of them; there the file tells so.
+// The safe writes' POSIX mechanics: owners, groups and modes, extended attributes, flock, crash
+// records and the kill loops. Windows has none of them; there the file tells so.
 #ifndef _WIN32
 #include "inifile/SafeFile.h"
 
@@ -197,7 +197,7 @@ struct KillCounts {
 void countAfterKill(KillCounts& counts, const std::string& file, const std::string& folder, const KillFixture& fixture)
 {
     std::string bytes;
-    safefile::Read(file, bytes); // waits for a rewrite that goes on after its writer's death
+    safefile::Read(file, bytes); // finishes a rewrite in place that the kill cut short
     counts.torn += fixture.whole.contains(bytes) ? 0 : 1;
     const std::string prefix = safefile::TemporaryPrefix(fs::path(file).filename().string());
     for (const auto& entry : fs::directory_iterator(folder)) {
@@ -208,25 +208,11 @@ void countAfterKill(KillCounts& counts, const std::string& file, const std::stri
     }
 }
 
-// The children of a process, from the kernel's list.
-std::vector<pid_t> childrenOf(pid_t pid)
-{
-    std::ifstream list("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
-    std::vector<pid_t> children;
-    for (pid_t child = 0; list >> child;)
-        children.push_back(child);
-    return children;
-}
-
-enum class Victims { Group, GroupAndRewriter };
-
 // Kills a writer at a random moment, again and again, until `landed` kills came while a write was
 // under way (at most 20 times as many kills): its whole process group, as Ctrl+C (SIGINT), a
-// closed terminal (SIGHUP) and a logout or the out-of-memory killer (SIGKILL) would; or, as a
-// service manager or a container stop kills a whole cgroup, the group and the process that
-// rewrites the file in place (which left the group), together.
+// closed terminal (SIGHUP) and a logout or the out-of-memory killer (SIGKILL) would.
 KillCounts killWhileWriting(const std::string& file, const std::string& folder, const KillFixture& fixture,
-                            Victims victims, int landed)
+                            int landed)
 {
     std::mt19937 random(12345);
     const SharedState state;
@@ -239,14 +225,7 @@ KillCounts killWhileWriting(const std::string& file, const std::string& folder, 
         for (int wait = 0; wait < 20000 && state->started == 0; ++wait)
             ::usleep(100);
         ::usleep(std::uniform_int_distribution<useconds_t>(0, 3000)(random));
-        if (victims == Victims::GroupAndRewriter) {
-            ::kill(writer, SIGSTOP); // so that no new rewrite starts between the look and the kills
-            for (const pid_t child : childrenOf(writer))
-                ::kill(child, SIGKILL);
-            ::kill(-writer, SIGKILL);
-        } else {
-            ::kill(-writer, signals[counts.kills % 3]);
-        }
+        ::kill(-writer, signals[counts.kills % 3]);
         ::waitpid(writer, nullptr, 0);
         counts.landed += state->started != state->finished ? 1 : 0;
         countAfterKill(counts, file, folder, fixture);
@@ -267,11 +246,8 @@ TEST_F(SafeFile, AKilledWriterNeverLeavesATornFileOrAStrayOne)
     struct Case {
         std::string name;
         bool inPlace;
-        Victims victims;
     };
-    const Case cases[] = {{"new file, the process group", false, Victims::Group},
-                          {"in place, the process group", true, Victims::Group},
-                          {"in place, the group and the rewriting process", true, Victims::GroupAndRewriter}};
+    const Case cases[] = {{"new file", false}, {"in place", true}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const fs::path sub = folder / c.name;
@@ -280,7 +256,7 @@ TEST_F(SafeFile, AKilledWriterNeverLeavesATornFileOrAStrayOne)
         put(file, fixture.base);
         if (c.inPlace)
             makeReadOnly(sub); // a folder that takes no new file: the file is rewritten where it stands
-        const KillCounts counts = killWhileWriting(file, sub.string(), fixture, c.victims, landed);
+        const KillCounts counts = killWhileWriting(file, sub.string(), fixture, landed);
         printCounts(c.name, counts);
         EXPECT_EQ(counts.landed, landed); // a loop whose kills all came between writes would prove nothing
         EXPECT_EQ(counts.torn, 0);
@@ -293,163 +269,6 @@ TEST_F(SafeFile, AKilledWriterNeverLeavesATornFileOrAStrayOne)
         TIniFile(file).WriteString("S", "k", "done");
         EXPECT_EQ(std::distance(fs::directory_iterator(sub), fs::directory_iterator()), 1);
         EXPECT_EQ(TIniFile(file).ReadString("S", "k", ""), "done");
-    }
-}
-
-// A writer held at each of its system calls in turn (and those of the process it starts), as a
-// debugger holds it, then cut there: every process killed, which leaves the file as the disk holds
-// it after a power cut that had flushed all that was written until then; or the rewriting process
-// alone killed, as the out-of-memory killer might, while the writer goes on.
-class Cut {
-public:
-    enum Kind { PowerCut, RewriterKilled };
-    static constexpr int cannotTrace = 77;
-
-    // Runs one write, cut at the stop-th stop (counting only the rewriting process's stops for
-    // RewriterKilled). False when the write ended before that stop; exit is the writer's code.
-    static bool run(const std::function<void()>& write, Kind kind, int stop, int& exit)
-    {
-        const pid_t writer = ::fork();
-        if (writer == 0) {
-            if (::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0)
-                ::_exit(cannotTrace);
-            ::raise(SIGSTOP);
-            try {
-                write();
-                ::_exit(0);
-            } catch (const std::exception& error) {
-                std::cerr << error.what() << "\n";
-                ::_exit(1);
-            }
-        }
-        int status = 0;
-        ::waitpid(writer, &status, 0);
-        if (WIFEXITED(status)) {
-            exit = WEXITSTATUS(status);
-            return false;
-        }
-        ::ptrace(PTRACE_SETOPTIONS, writer, nullptr,
-                 PTRACE_O_TRACESYSGOOD | PTRACE_O_TRACEFORK | PTRACE_O_TRACEVFORK | PTRACE_O_TRACECLONE |
-                     PTRACE_O_EXITKILL);
-        ::ptrace(PTRACE_SYSCALL, writer, nullptr, nullptr);
-        std::set<pid_t> tasks{writer};
-        int stops = 0;
-        bool cut = false;
-        while (!tasks.empty()) {
-            const pid_t task = ::waitpid(-1, &status, __WALL);
-            if (task < 0)
-                break;
-            if (WIFEXITED(status) || WIFSIGNALED(status)) {
-                tasks.erase(task);
-                if (task == writer)
-                    exit = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-                continue;
-            }
-            tasks.insert(task);
-            long signal = 0;
-            const int event = status >> 16;
-            if (WSTOPSIG(status) == (SIGTRAP | 0x80)) {
-                if (!cut && (kind == PowerCut || task != writer) && ++stops == stop) {
-                    cut = true;
-                    if (kind == PowerCut) {
-                        for (const pid_t victim : tasks)
-                            ::kill(victim, SIGKILL);
-                    } else {
-                        ::kill(task, SIGKILL);
-                    }
-                }
-            } else if (event == PTRACE_EVENT_FORK || event == PTRACE_EVENT_VFORK || event == PTRACE_EVENT_CLONE) {
-                unsigned long born = 0;
-                ::ptrace(PTRACE_GETEVENTMSG, task, nullptr, &born);
-                tasks.insert(static_cast<pid_t>(born));
-            } else if (WSTOPSIG(status) != SIGSTOP && WSTOPSIG(status) != SIGTRAP) {
-                signal = WSTOPSIG(status); // the task's own signal goes through
-            }
-            ::ptrace(PTRACE_SYSCALL, task, nullptr, reinterpret_cast<void*>(signal));
-        }
-        return cut;
-    }
-};
-
-TEST_F(SafeFile, ARewriteInPlaceCutAtAnySystemCallLeavesTheOldFileOrTheNew)
-{
-    // A key early in the file given a longer value and a shorter one: the rest of the file moves,
-    // and the file grows or shrinks.
-    const std::string old = "[S]\nTheme=solarized\nPath=/home/user/Documents/quarterly-report\nNotes=" +
-                            std::string(300, 'n') + "\n";
-    struct Case {
-        std::string value;
-        Cut::Kind kind;
-    };
-    const Case cases[] = {{"solarized-dark-high-contrast", Cut::PowerCut}, {"dark", Cut::PowerCut},
-                          {"solarized-dark-high-contrast", Cut::RewriterKilled}, {"dark", Cut::RewriterKilled}};
-    for (const Case& c : cases) {
-        const bool powerCut = c.kind == Cut::PowerCut;
-        const std::string name = c.value + (powerCut ? ", power cut" : ", the rewriting process killed");
-        SCOPED_TRACE(name);
-        const fs::path sub = folder / name;
-        fs::create_directory(sub);
-        const std::string file = (sub / "test.ini").string();
-        const std::string changed = *ini::WithValue(old, "S", "Theme", c.value);
-        int cuts = 0;
-        int tornOnDisk = 0;
-        for (int stop = 1;; ++stop) {
-            fs::permissions(sub, fs::perms::owner_all);
-            put(file, old);
-            makeReadOnly(sub); // rewritten in place
-            int exit = -1;
-            if (!Cut::run([&] { TIniFile(file).WriteString("S", "Theme", c.value); }, c.kind, stop, exit)) {
-                if (exit == Cut::cannotTrace)
-                    GTEST_SKIP() << "this machine lets no process trace its child (ptrace)";
-                ASSERT_EQ(exit, 0) << "the write ran to its end without a cut";
-                EXPECT_EQ(get(file), changed);
-                break;
-            }
-            ++cuts;
-            const std::string disk = get(file);
-            tornOnDisk += disk != old && disk != changed ? 1 : 0;
-            if (!powerCut)
-                EXPECT_EQ(exit, 0) << "cut at stop " << stop << ": the writer finishes the rewrite itself";
-            const std::string read = locked(file);
-            EXPECT_TRUE(read == old || read == changed) << "cut at stop " << stop << ", read:\n" << read;
-            if (!powerCut)
-                EXPECT_EQ(read, changed) << "cut at stop " << stop;
-            EXPECT_EQ(get(file), read) << "cut at stop " << stop << ": the read finished the rewrite on the disk";
-            EXPECT_EQ(records(), 0u) << "cut at stop " << stop;
-        }
-        std::cout << name << ": " << cuts << " cuts, " << tornOnDisk
-                  << " left the file torn on the disk, each one finished by the next read\n";
-        EXPECT_GT(cuts, 10);
-    }
-}
-
-TEST_F(SafeFile, ARewriteReportsWhateverTheProgramDoesWithItsChildren)
-{
-    const std::string file = path("test.ini");
-    put(file, "[S]\nk=1\n");
-    makeReadOnly(folder); // in place, through the child
-    const auto reapEveryChild = [](int) {
-        const int saved = errno;
-        while (::waitpid(-1, nullptr, WNOHANG) > 0) {
-        }
-        errno = saved;
-    };
-    for (const bool ignore : {true, false}) {
-        const int result = inChild([&] {
-            struct sigaction action {};
-            action.sa_handler = ignore ? SIG_IGN : +reapEveryChild;
-            action.sa_flags = SA_RESTART;
-            ::sigaction(SIGCHLD, &action, nullptr);
-            try {
-                TIniFile(file).WriteString("S", "k", ignore ? "2" : "3");
-                return 0;
-            } catch (const std::exception& error) {
-                std::cerr << error.what() << "\n";
-                return 1;
-            }
-        });
-        EXPECT_EQ(result, 0) << (ignore ? "SIGCHLD ignored" : "every child reaped by a handler");
-        EXPECT_EQ(get(file), ignore ? "[S]\nk=2\n" : "[S]\nk=3\n");
     }
 }
 

@@ -1,0 +1,298 @@
+// SPDX-License-Identifier: MIT
+// Rewrites in place under a crash record, for the POSIX safe writes (see SafeFile_record.h).
+//
+// A record is locked (flock) by whoever works with it: the writer from the moment it makes it until
+// it removes it, whoever finishes it, and whoever removes it as of no more use. Its name is used
+// again only once it is gone, for a writer makes it exclusively; so whoever holds its lock, and
+// finds the name still on it, may remove it.
+#include "inifile/SafeFile_posix.h"
+#include "inifile/SafeFile_system.h"
+
+#include <Digbox/runtime/errors.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace Digbox {
+
+namespace safefile {
+
+namespace posix {
+
+namespace {
+
+record::Identity identityOf(int fd, const struct stat& file)
+{
+    record::Identity identity {};
+    const std::uint64_t device = static_cast<std::uint64_t>(file.st_dev);
+    const std::uint64_t inode = static_cast<std::uint64_t>(file.st_ino);
+    const system::Origin origin = system::originOf(fd);
+    std::memcpy(identity.data(), &device, sizeof device);
+    std::memcpy(identity.data() + 8, &inode, sizeof inode);
+    std::memcpy(identity.data() + 24, &origin.born, sizeof origin.born);
+    std::memcpy(identity.data() + 32, &origin.generation, sizeof origin.generation);
+    return identity;
+}
+
+// Whether the folder open as fd is this user's alone: owned by them, and no one else may write it.
+bool isOwnAlone(int fd)
+{
+    struct stat st {};
+    return ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
+           (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+// Whether the folder at path exists and belongs to this user.
+bool isOwn(const char* path)
+{
+    struct stat st {};
+    return path != nullptr && path[0] == '/' && ::stat(path, &st) == 0 && st.st_uid == ::geteuid();
+}
+
+// This user's folder of records, open; -1 with why set when there is none. Found from the user's
+// own identity, never from a home of someone else's (a service run with another user's HOME, or
+// none): $XDG_STATE_HOME/digbox where that folder is this user's, else the state folder under the
+// home that the user database names, where that home is this user's, else /var/tmp/digbox-<uid>.
+// Made (0700) when create is true and it is missing; refused when it is not this user's alone.
+int openRecordFolder(bool create, std::string& why)
+{
+    std::string base;
+    std::string folder;
+    if (const char* xdg = std::getenv("XDG_STATE_HOME"); isOwn(xdg)) {
+        folder = std::string(xdg) + "/digbox";
+    } else if (const passwd* user = ::getpwuid(::geteuid()); user != nullptr && isOwn(user->pw_dir)) {
+        base = std::string(user->pw_dir) + "/.local/state";
+        folder = base + "/digbox";
+    } else {
+        folder = "/var/tmp/digbox-" + std::to_string(::geteuid());
+    }
+    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0 && errno == ENOENT && create) {
+        // The state folder as the XDG rules make it, 0700, then ours.
+        for (std::size_t slash = base.find('/', 1); slash != std::string::npos; slash = base.find('/', slash + 1))
+            ::mkdir(base.substr(0, slash).c_str(), 0700);
+        if (!base.empty())
+            ::mkdir(base.c_str(), 0700);
+        if (::mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST)
+            fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
+    }
+    if (fd < 0) {
+        why = folder + ": " + (errno == ELOOP ? "the folder is not this user's alone" : system::errorText(errno));
+        return -1;
+    }
+    // A record there rewrites a file of ours: the folder must be ours alone.
+    if (!isOwnAlone(fd)) {
+        ::close(fd);
+        why = folder + ": the folder is not this user's alone";
+        errno = EACCES;
+        return -1;
+    }
+    return fd;
+}
+
+// Whether the name in folder still names the file open as fd.
+bool stillNamed(int folder, const std::string& name, int fd)
+{
+    struct stat named {};
+    struct stat open {};
+    return ::fstatat(folder, name.c_str(), &named, AT_SYMLINK_NOFOLLOW) == 0 && ::fstat(fd, &open) == 0 &&
+           named.st_ino == open.st_ino && named.st_dev == open.st_dev;
+}
+
+// Whether the file a record was made for is gone, or another file has its name now: then the
+// record can never be applied again. A file that cannot be opened to tell is taken to be there.
+bool isGone(const record::Record& record)
+{
+    struct stat st {};
+    if (::stat(record.path.c_str(), &st) != 0)
+        return errno == ENOENT || errno == ENOTDIR;
+    const Fd fd(::open(record.path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    return fd && ::fstat(fd.get(), &st) == 0 && identityOf(fd.get(), st) != record.file;
+}
+
+// Removes the records, of other files than the one called except, that can never be applied
+// again. One that someone works with (locked), or that did not reach the disk whole, is left:
+// the next access of its own file handles it.
+void sweep(int folder, const std::string& except)
+{
+    DIR* dir = ::fdopendir(::fcntl(folder, F_DUPFD_CLOEXEC, 0));
+    if (dir == nullptr)
+        return;
+    ::rewinddir(dir);
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (!name.starts_with("rewrite-") || name == except)
+            continue;
+        const Fd fd(::openat(folder, name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+        std::string bytes;
+        if (!fd || ::flock(fd.get(), LOCK_EX | LOCK_NB) != 0 || !stillNamed(folder, name, fd.get()) ||
+            !readAll(fd.get(), bytes))
+            continue;
+        if (const auto record = record::decode(bytes); record && isGone(*record))
+            ::unlinkat(folder, name.c_str(), 0);
+    }
+    ::closedir(dir);
+}
+
+// Writes the rewrite into the file and brings it to the disk; false with errno set.
+bool apply(int fd, const record::Rewrite& rewrite)
+{
+    return writeAt(fd, rewrite.will, static_cast<off_t>(rewrite.offset)) &&
+           ::ftruncate(fd, static_cast<off_t>(rewrite.newSize)) == 0 && system::flushData(fd);
+}
+
+// The absolute name of the file, so that a later access from anywhere can look for it.
+std::string absolute(const std::string& target)
+{
+    if (target.starts_with('/'))
+        return target;
+    std::string folder(4096, '\0');
+    if (::getcwd(folder.data(), folder.size()) == nullptr)
+        return target;
+    folder.resize(std::strlen(folder.c_str()));
+    return folder + "/" + target;
+}
+
+} // namespace
+
+Records::Records(int fd, const struct stat& file)
+    : m_why()
+    , m_folder(openRecordFolder(false, m_why))
+    , m_file(identityOf(fd, file))
+    , m_name(record::name(m_file))
+{
+    if (m_folder)
+        sweep(m_folder.get(), m_name);
+}
+
+bool Records::pending() const
+{
+    return m_folder && ::faccessat(m_folder.get(), m_name.c_str(), F_OK, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+std::optional<std::string> Records::read() const
+{
+    if (!m_folder)
+        return std::nullopt;
+    const Fd fd(::openat(m_folder.get(), m_name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+    std::string bytes;
+    if (!fd || !readAll(fd.get(), bytes))
+        return std::nullopt;
+    return bytes;
+}
+
+bool Records::remove(int fd, bool durably) const
+{
+    if (!stillNamed(m_folder.get(), m_name, fd))
+        return true; // gone already
+    if (::unlinkat(m_folder.get(), m_name.c_str(), 0) != 0 && errno != ENOENT)
+        return false;
+    return !durably || ::fsync(m_folder.get()) == 0;
+}
+
+bool Records::finish(int fd)
+{
+    if (!m_folder)
+        return true;
+    const Fd recordFd(::openat(m_folder.get(), m_name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+    if (!recordFd)
+        return errno == ENOENT;
+    if (const int error = lock(recordFd.get(), LOCK_EX, Clock::now() + LockWait)) {
+        errno = error;
+        return false;
+    }
+    std::string bytes;
+    if (!stillNamed(m_folder.get(), m_name, recordFd.get()))
+        return true; // removed meanwhile
+    if (!readAll(recordFd.get(), bytes))
+        return false;
+    const auto record = record::decode(bytes);
+    // A record that did not reach the disk whole was made before the file was touched; one of
+    // another file that had the same number, or of this one before another program changed it,
+    // can never apply. What it left may come back after a power cut: it is dropped again then.
+    std::string current;
+    if (!record || record->file != m_file || !readAll(fd, current) || !record->rewrite.fits(current))
+        return remove(recordFd.get(), false);
+    // Once the new bytes are on the disk, a record that came back would change nothing.
+    return apply(fd, record->rewrite) && remove(recordFd.get(), false);
+}
+
+bool Records::readThrough(int fd, std::string& bytes) const
+{
+    // The record first and the file second, and the record again: a rewrite that began, ended or
+    // was replaced by another meanwhile shows in one of the three, and the reads go again. With no
+    // record either time, two reads of the file that agree show that no rewrite ran through them.
+    std::string again;
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        const auto before = read();
+        if (!readAll(fd, bytes))
+            return false;
+        if (read() != before)
+            continue;
+        if (before) {
+            const auto record = record::decode(*before);
+            if (record && record->file == m_file && record->rewrite.fits(bytes))
+                record->rewrite.applyTo(bytes);
+            return true;
+        }
+        if (!readAll(fd, again))
+            return false;
+        if (again == bytes)
+            return true;
+    }
+    return true; // another program keeps writing the file its own way
+}
+
+void Records::rewrite(const std::string& path, int fd, std::string_view old, const Content& content)
+{
+    if (const char* refusal = system::inPlaceRefusal(fd))
+        ThrowIniWriteError(path, refusal);
+    if (!m_folder)
+        m_folder.reset(openRecordFolder(true, m_why));
+    if (!m_folder)
+        ThrowIniWriteError(path, "the file can be rewritten only in place, and there is no folder for the record "
+                                 "that makes that safe: " + m_why);
+    if (content.size() > old.size() && !system::reserve(fd, content.size()) && errno != EOPNOTSUPP)
+        fail(path, errno);
+    std::string target;
+    followLinks(path, target);
+    const record::Rewrite rewrite = record::Rewrite::between(old, content);
+
+    // The record, whole and on the disk under its name, before the file is touched.
+    const Fd recordFd(::openat(m_folder.get(), m_name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
+                               0600));
+    if (!recordFd)
+        fail(path, errno);
+    if (lock(recordFd.get(), LOCK_EX, Clock::now() + LockWait) != 0 ||
+        !writeAt(recordFd.get(), record::encode(m_file, absolute(target), rewrite), 0) ||
+        !system::flushData(recordFd.get()) || ::fsync(m_folder.get()) != 0) {
+        const int error = errno;
+        remove(recordFd.get(), false);
+        fail(path, error);
+    }
+    if (apply(fd, rewrite)) {
+        remove(recordFd.get(), false); // should it come back after a power cut, it changes nothing
+        return;
+    }
+    // A write that fails does not take effect later: the old bytes go back, and the record goes
+    // for good. Where even that fails, the record finishes the write at the next access.
+    const int error = errno;
+    if (apply(fd, rewrite.undone()) && remove(recordFd.get(), true))
+        fail(path, error);
+    ThrowIniWriteError(path, system::errorText(error) +
+                                 "; the new content is kept in a crash record, and the next read or write of "
+                                 "the file will finish writing it");
+}
+
+} // namespace posix
+
+} // namespace safefile
+
+} // namespace Digbox
