@@ -80,7 +80,10 @@ int openRecordFolder(bool create, std::string& why)
             ::mkdir(base.substr(0, slash).c_str(), 0700);
         if (!base.empty())
             ::mkdir(base.c_str(), 0700);
-        if (::mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST)
+        const bool made = ::mkdir(folder.c_str(), 0700) == 0;
+        if (made)
+            flushFolder(folder, -1); // its name on the disk before any record in it
+        if (made || errno == EEXIST)
             fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW);
     }
     if (fd < 0) {
@@ -226,28 +229,8 @@ bool Records::finish(int fd)
 
 bool Records::readThrough(int fd, std::string& bytes) const
 {
-    // The record first and the file second, and the record again: a rewrite that began, ended or
-    // was replaced by another meanwhile shows in one of the three, and the reads go again. With no
-    // record either time, two reads of the file that agree show that no rewrite ran through them.
-    std::string again;
-    for (int attempt = 0; attempt < 10; ++attempt) {
-        const auto before = read();
-        if (!readAll(fd, bytes))
-            return false;
-        if (read() != before)
-            continue;
-        if (before) {
-            const auto record = record::decode(*before);
-            if (record && record->file == m_file && record->rewrite.fits(bytes))
-                record->rewrite.applyTo(bytes);
-            return true;
-        }
-        if (!readAll(fd, again))
-            return false;
-        if (again == bytes)
-            return true;
-    }
-    return true; // another program keeps writing the file its own way
+    return record::ReadThrough([this] { return read(); }, [fd](std::string& into) { return readAll(fd, into); },
+                               m_file, bytes);
 }
 
 void Records::rewrite(const std::string& path, int fd, std::string_view old, const Content& content)

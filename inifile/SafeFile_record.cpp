@@ -173,6 +173,33 @@ Rewrite Rewrite::undone() const
     return back;
 }
 
+bool ReadThrough(const std::function<std::optional<std::string>()>& record,
+                 const std::function<bool(std::string&)>& file, const Identity& identity, std::string& bytes)
+{
+    // The record first and the file second, and the record again: a rewrite that began, ended or
+    // was replaced by another meanwhile shows in one of the three, and the reads go again. With no
+    // record either time, two reads of the file that agree show that no rewrite ran through them.
+    std::string again;
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        const auto before = record();
+        if (!file(bytes))
+            return false;
+        if (record() != before)
+            continue;
+        if (before) {
+            const auto found = decode(*before);
+            if (found && found->file == identity && found->rewrite.fits(bytes))
+                found->rewrite.applyTo(bytes);
+            return true;
+        }
+        if (!file(again))
+            return false;
+        if (again == bytes)
+            return true;
+    }
+    return true; // another program keeps writing the file its own way
+}
+
 std::string name(const Identity& file)
 {
     std::string text = "rewrite-";

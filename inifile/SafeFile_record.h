@@ -18,6 +18,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -67,6 +68,13 @@ struct Record {
     std::string path;
     Rewrite rewrite;
 };
+
+/// Reads a file whole, as a rewrite in place under way or left undone would make it, for a reader
+/// that cannot finish the rewrite, also one that holds no lock: the old file or the new, whole,
+/// unless another program writes the file its own way meanwhile. record gives the bytes of the
+/// file's record, or nothing where there is none; file reads the file, false with the reason set.
+bool ReadThrough(const std::function<std::optional<std::string>()>& record,
+                 const std::function<bool(std::string&)>& file, const Identity& identity, std::string& bytes);
 
 /// The name of the record of a file in the folder of records: the same for every file that gets
 /// the same number, so that a file made afresh under it finds a dead one's record, and drops it.

@@ -532,53 +532,67 @@ std::wstring recordFolder(bool create, std::string& why)
     return folder;
 }
 
-record::Identity recordIdentity(const Identity& file)
+// A file's identity for its record: its volume and number, and its creation time, which tells a
+// file made afresh under a number used before.
+record::Identity recordIdentity(HANDLE handle, const Identity& file)
 {
     record::Identity identity {};
     std::memcpy(identity.data(), &file.volume, sizeof file.volume);
     std::memcpy(identity.data() + sizeof file.volume, file.number, sizeof file.number);
+    FILE_BASIC_INFO basic {};
+    if (::GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof basic))
+        std::memcpy(identity.data() + 24, &basic.CreationTime.QuadPart, sizeof basic.CreationTime.QuadPart);
     return identity;
 }
 
-std::wstring recordPath(const std::wstring& folder, const Identity& file)
+std::wstring recordPath(const std::wstring& folder, const record::Identity& file)
 {
-    const std::string name = record::name(recordIdentity(file));
+    const std::string name = record::name(file);
     return folder + L"\\" + std::wstring(name.begin(), name.end());
 }
 
-// The record of file, read; nothing when there is none, or when it did not reach the disk whole
-// (found is then true).
-std::optional<record::Rewrite> readRecord(const std::wstring& folder, const Identity& file, bool& found)
+// The bytes of the file's record; nothing when there is none.
+std::optional<std::string> readRecord(const std::wstring& folder, const record::Identity& file)
 {
-    found = false;
+    if (folder.empty())
+        return std::nullopt;
     const Handle handle(::CreateFileW(recordPath(folder, file).c_str(), GENERIC_READ, shareAll, nullptr,
-                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!handle)
-        return std::nullopt;
-    found = true;
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     std::string bytes;
-    if (!readAll(handle.get(), bytes))
+    if (!handle || !readAll(handle.get(), bytes))
         return std::nullopt;
-    return record::decode(bytes, recordIdentity(file));
+    return bytes;
 }
 
-// The content of the file, as a lock on every byte it may hold; the writers' own byte, beyond.
-constexpr DWORD contentLow = 0xFFFFFFFE;
-constexpr DWORD contentHigh = 0x7FFFFFFF;
+// The gate that a rewrite in place closes while it writes: a byte far beyond any content, next to
+// the writers' own, so that readers wait at it and, once they give up waiting, may still read the
+// file (a lock on the content itself would refuse their reads).
+constexpr DWORD gateLow = 0xFFFFFFFD;
+constexpr DWORD gateHigh = 0x7FFFFFFF;
 
-// Locks the file's content, shared for a reader, exclusive for a rewrite in place, waiting until
-// the deadline: false when another holds it still.
-bool lockContent(HANDLE file, bool exclusive, Clock::time_point deadline)
+// Takes the gate, shared for a reader, exclusive for a rewrite in place, waiting until the
+// deadline: false when another holds it still.
+bool lockGate(HANDLE file, bool exclusive, Clock::time_point deadline)
 {
     const DWORD how = (exclusive ? LOCKFILE_EXCLUSIVE_LOCK : 0) | LOCKFILE_FAIL_IMMEDIATELY;
     for (DWORD pause = 1;; pause = std::min<DWORD>(pause * 2, 20)) {
         OVERLAPPED at {};
-        if (::LockFileEx(file, how, 0, contentLow, contentHigh, &at))
+        at.Offset = gateLow;
+        at.OffsetHigh = gateHigh;
+        if (::LockFileEx(file, how, 0, 1, 0, &at))
             return true;
         if (::GetLastError() != ERROR_LOCK_VIOLATION || Clock::now() >= deadline)
             return false;
         ::Sleep(pause);
     }
+}
+
+void unlockGate(HANDLE file)
+{
+    OVERLAPPED at {};
+    at.Offset = gateLow;
+    at.OffsetHigh = gateHigh;
+    ::UnlockFileEx(file, 0, 1, 0, &at);
 }
 
 bool writeAt(HANDLE file, std::string_view bytes, std::uint64_t offset)
@@ -597,82 +611,86 @@ bool writeAt(HANDLE file, std::string_view bytes, std::uint64_t offset)
     return true;
 }
 
-// Writes a rewrite's bytes at its offset, gives the file its new size and brings it to the disk.
-bool applyRewrite(HANDLE file, std::size_t offset, const record::Pieces& data, std::size_t newSize)
+// Writes the rewrite into the file, gives it its new size and brings it to the disk.
+bool apply(HANDLE file, const record::Rewrite& rewrite)
 {
-    std::uint64_t at = offset;
-    for (const std::string_view piece : data) {
-        if (!writeAt(file, piece, at))
-            return false;
-        at += piece.size();
-    }
     FILE_END_OF_FILE_INFO end {};
-    end.EndOfFile.QuadPart = static_cast<LONGLONG>(newSize);
-    return ::SetFileInformationByHandle(file, FileEndOfFileInfo, &end, sizeof end) && ::FlushFileBuffers(file);
+    end.EndOfFile.QuadPart = static_cast<LONGLONG>(rewrite.newSize);
+    return writeAt(file, rewrite.will, rewrite.offset) &&
+           ::SetFileInformationByHandle(file, FileEndOfFileInfo, &end, sizeof end) && ::FlushFileBuffers(file);
 }
 
 // Finishes a rewrite in place that a writer left undone (killed, or cut short by a power cut), from
-// its record, or drops a record that did not reach the disk whole. Called with the writers' lock
-// held and the file open for writing. False, with the system's error, when it could not.
-bool finishRewrite(HANDLE file, const Identity& identity)
+// its record, where the file still holds what that rewrite may have left; drops a record that did
+// not reach the disk whole, or that is another file's or of a file changed since. Called with the
+// writers' lock held and the file open for writing. False, with the system's error, when it could
+// not.
+bool finishRewrite(HANDLE file, const record::Identity& identity)
 {
     std::string ignored;
     const std::wstring folder = recordFolder(false, ignored);
-    bool found = false;
-    const auto rewrite = folder.empty() ? std::nullopt : readRecord(folder, identity, found);
-    if (!found)
+    const auto bytes = readRecord(folder, identity);
+    if (!bytes)
         return true;
-    if (rewrite && !applyRewrite(file, rewrite->offset, {rewrite->data}, rewrite->newSize))
-        return false;
+    const auto found = record::decode(*bytes);
+    std::string current;
+    if (found && found->file == identity) {
+        if (!readAll(file, current))
+            return false;
+        if (found->rewrite.fits(current) && !apply(file, found->rewrite))
+            return false;
+    }
     return ::DeleteFileW(recordPath(folder, identity).c_str()) || ::GetLastError() == ERROR_FILE_NOT_FOUND;
 }
 
 // Rewrites the file where it stands, for a file whose folder takes no new file or that has other
-// names: the bytes that change are first made durable in a crash record, and a rewrite cut short
+// names: the stretch that changes is first made durable in a crash record, and a rewrite cut short
 // (the writer killed, a power cut) is finished by the next reader or writer from it. Readers wait
-// on the content's lock meanwhile.
-void rewriteInPlace(const std::string& path, HANDLE file, const Identity& identity, std::string_view old,
-                    const Content& content, Clock::time_point deadline)
+// at the gate meanwhile. A rewrite that fails puts the old bytes back, or, where that fails too,
+// says that the next access will finish it.
+void rewriteInPlace(const std::string& path, const std::string& target, HANDLE file, const record::Identity& identity,
+                    std::string_view old, const Content& content, Clock::time_point deadline)
 {
     std::string why;
     const std::wstring folder = recordFolder(true, why);
     if (folder.empty())
         ThrowIniWriteError(path, "the file can be rewritten only in place, and there is no folder for the record "
                                  "that makes that safe: " + why);
-    if (!lockContent(file, true, deadline))
+    if (!lockGate(file, true, deadline))
         ThrowIniWriteError(path, LockTimeoutReason());
-    std::size_t from = 0;
-    const record::Pieces data = record::changes(old, content, from);
-    const std::string bytes = record::encode(recordIdentity(identity), from, content.size(), data);
+    const record::Rewrite rewrite = record::Rewrite::between(old, content);
+    const std::string bytes = record::encode(identity, target, rewrite);
     const std::wstring recordName = recordPath(folder, identity);
     {
         PrivateDescriptor descriptor;
-        const Handle record(::CreateFileW(recordName.c_str(), GENERIC_WRITE, 0, descriptor.attributes(), CREATE_ALWAYS,
+        const Handle record(::CreateFileW(recordName.c_str(), GENERIC_WRITE, 0, descriptor.attributes(), CREATE_NEW,
                                           FILE_ATTRIBUTE_NORMAL, nullptr));
         if (!record || !writeAll(record.get(), bytes) || !::FlushFileBuffers(record.get())) {
             const DWORD error = ::GetLastError();
-            ::DeleteFileW(recordName.c_str());
+            if (record)
+                ::DeleteFileW(recordName.c_str());
             fail(path, error);
         }
     }
-    if (!applyRewrite(file, from, data, content.size()) || !::DeleteFileW(recordName.c_str()))
-        fail(path, ::GetLastError()); // the record stays: the next reader or writer finishes the rewrite
+    if (apply(file, rewrite)) {
+        ::DeleteFileW(recordName.c_str()); // should it stay, it changes nothing
+        return;
+    }
+    const DWORD error = ::GetLastError();
+    if (apply(file, rewrite.undone()) && ::DeleteFileW(recordName.c_str()))
+        fail(path, error);
+    ThrowIniWriteError(path, reasonOf(error) + "; the new content is kept in a crash record, and the next read or "
+                                               "write of the file will finish writing it");
 }
 
-// Reads the file whole, as a rewrite in place left undone would make it: for a reader, which does
-// not finish it itself.
-bool readThroughRecord(HANDLE file, const Identity& identity, std::string& bytes)
+// Reads the file whole, as a rewrite in place under way or left undone would make it: for a
+// reader, which does not finish it itself.
+bool readThroughRecord(HANDLE file, const record::Identity& identity, std::string& bytes)
 {
-    if (!readAll(file, bytes))
-        return false;
     std::string ignored;
     const std::wstring folder = recordFolder(false, ignored);
-    bool found = false;
-    if (!folder.empty()) {
-        if (const auto rewrite = readRecord(folder, identity, found))
-            rewrite->applyTo(bytes);
-    }
-    return true;
+    return record::ReadThrough([&] { return readRecord(folder, identity); },
+                               [file](std::string& into) { return readAll(file, into); }, identity, bytes);
 }
 
 // Puts back the file that a writer killed in the middle of a replace (see NewFile::rename) left
@@ -719,29 +737,30 @@ ReadResult Read(const std::string& path, std::string& bytes)
         return isMissing(::GetLastError()) ? ReadResult::Missing : ReadResult::Failed;
     if (::GetFileType(file.get()) != FILE_TYPE_DISK)
         return ReadResult::Failed; // a pipe could block, a device never end
-    // A rewrite in place holds the content's lock while it writes; after LockWait the read goes
-    // on without it.
+    // A rewrite in place closes the gate while it writes; after LockWait the read goes on
+    // without it, through the rewrite's record.
     const auto deadline = Clock::now() + LockWait;
-    lockContent(file.get(), false, deadline);
-    Identity identity;
-    if (!identityOf(file.get(), identity))
+    const bool gated = lockGate(file.get(), false, deadline);
+    Identity number;
+    if (!identityOf(file.get(), number))
         return readAll(file.get(), bytes) ? ReadResult::Read : ReadResult::Failed;
+    const record::Identity identity = recordIdentity(file.get(), number);
     // One that a writer left undone is finished here, with the writers' lock, where this user may
     // write the file (and it has no read-only attribute); else read through its record.
     std::string ignored;
     const std::wstring records = recordFolder(false, ignored);
     std::optional<WritersLock> writers;
-    if (!records.empty() && ::GetFileAttributesW(recordPath(records, identity).c_str()) != INVALID_FILE_ATTRIBUTES &&
+    if (gated && !records.empty() &&
+        ::GetFileAttributesW(recordPath(records, identity).c_str()) != INVALID_FILE_ATTRIBUTES &&
         !(::GetFileAttributesW(wide.c_str()) & FILE_ATTRIBUTE_READONLY)) {
-        OVERLAPPED at {};
-        ::UnlockFileEx(file.get(), 0, contentLow, contentHigh, &at);
+        unlockGate(file.get());
         writers.emplace(widen(resolveLinks(path)));
         const Handle writable(::CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, shareAll, nullptr,
                                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
         Identity same;
-        if (writers->acquire(deadline) == 0 && writable && identityOf(writable.get(), same) && same == identity &&
-            lockContent(writable.get(), true, deadline))
-            finishRewrite(writable.get(), identity);
+        if (writers->acquire(deadline) == 0 && writable && identityOf(writable.get(), same) && same == number &&
+            lockGate(writable.get(), true, deadline) && finishRewrite(writable.get(), identity))
+            return readAll(writable.get(), bytes) ? ReadResult::Read : ReadResult::Failed;
     }
     return readThroughRecord(file.get(), identity, bytes) ? ReadResult::Read : ReadResult::Failed;
 }
@@ -830,9 +849,10 @@ Updated Update(const std::string& path, const Plan& plan)
         }
         // A rewrite in place that a writer left undone is finished first (or, on a file we may
         // only read, read through).
-        if (refusal == 0 && !finishRewrite(file.get(), locked))
+        const record::Identity identity = recordIdentity(file.get(), locked);
+        if (refusal == 0 && !finishRewrite(file.get(), identity))
             fail(path, ::GetLastError());
-        if (!readThroughRecord(file.get(), locked, bytes))
+        if (!readThroughRecord(file.get(), identity, bytes))
             fail(path, ::GetLastError());
 
         const auto content = plan(bytes);
@@ -847,13 +867,13 @@ Updated Update(const std::string& path, const Plan& plan)
         // one whose folder takes no new file.
         BY_HANDLE_FILE_INFORMATION info {};
         if (::GetFileInformationByHandle(file.get(), &info) && info.nNumberOfLinks > 1) {
-            rewriteInPlace(path, file.get(), locked, bytes, *content, deadline);
+            rewriteInPlace(path, target, file.get(), identity, bytes, *content, deadline);
             return {};
         }
         removeLeftovers(target);
         NewFile replacement(path, target, *content);
         if (replacement.error() == ERROR_ACCESS_DENIED) {
-            rewriteInPlace(path, file.get(), locked, bytes, *content, deadline);
+            rewriteInPlace(path, target, file.get(), identity, bytes, *content, deadline);
             return {};
         }
         if (replacement.error() != 0)

@@ -270,6 +270,34 @@ TEST_F(InPlace, AHardLinkedFileStaysOneFileThroughWritesAndKills)
     EXPECT_EQ(info.nNumberOfLinks, 2u);
 }
 
+// The identity that the crash record of a file carries: its volume and number, as the system
+// gives them, and its creation time.
+safefile::record::Identity identityOf(const std::string& file)
+{
+    safefile::record::Identity identity {};
+    {
+        const HANDLE handle = ::CreateFileW(wide(file).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        FILE_ID_INFO id {};
+        if (::GetFileInformationByHandleEx(handle, FileIdInfo, &id, sizeof id)) {
+            std::memcpy(identity.data(), &id.VolumeSerialNumber, 8);
+            std::memcpy(identity.data() + 8, id.FileId.Identifier, 16);
+        } else {
+            BY_HANDLE_FILE_INFORMATION info {};
+            EXPECT_TRUE(::GetFileInformationByHandle(handle, &info));
+            const std::uint64_t volume = info.dwVolumeSerialNumber;
+            std::memcpy(identity.data(), &volume, 8);
+            std::memcpy(identity.data() + 8, &info.nFileIndexLow, 4);
+            std::memcpy(identity.data() + 12, &info.nFileIndexHigh, 4);
+        }
+        FILE_BASIC_INFO basic {};
+        EXPECT_TRUE(::GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof basic));
+        std::memcpy(identity.data() + 24, &basic.CreationTime.QuadPart, 8);
+        ::CloseHandle(handle);
+    }
+    return identity;
+}
+
 // What a writer killed in the middle of a rewrite in place leaves: the file torn, and its crash
 // record in the user's folder, whole, or itself cut short when the kill came before the record was
 // on the disk (the file then untouched). The record's name comes from the file's volume and its
@@ -278,7 +306,6 @@ TEST_F(InPlace, ARewriteCutShortIsFinishedByTheNextReaderOrWriter)
 {
     const std::string old = "[S]\r\nk=1\r\nz=last\r\n";
     const std::string changed = "[S]\r\nk=22\r\nz=last\r\n";
-    const std::size_t from = 8; // the first byte that changes
     struct Case {
         std::string name;
         bool recordWhole;
@@ -288,32 +315,19 @@ TEST_F(InPlace, ARewriteCutShortIsFinishedByTheNextReaderOrWriter)
         const std::string file = path(c.recordWhole ? "whole.ini" : "cut.ini");
         const std::string onDisk = c.recordWhole ? changed.substr(0, 11) + old.substr(11) : old;
         put(file, onDisk);
-        safefile::record::Identity identity {};
-        {
-            const HANDLE handle = ::CreateFileW(wide(file).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-            FILE_ID_INFO id {};
-            if (::GetFileInformationByHandleEx(handle, FileIdInfo, &id, sizeof id)) {
-                std::memcpy(identity.data(), &id.VolumeSerialNumber, 8);
-                std::memcpy(identity.data() + 8, id.FileId.Identifier, 16);
-            } else {
-                BY_HANDLE_FILE_INFORMATION info {};
-                ASSERT_TRUE(::GetFileInformationByHandle(handle, &info));
-                const std::uint64_t volume = info.dwVolumeSerialNumber;
-                std::memcpy(identity.data(), &volume, 8);
-                std::memcpy(identity.data() + 8, &info.nFileIndexLow, 4);
-                std::memcpy(identity.data() + 12, &info.nFileIndexHigh, 4);
-            }
-            ::CloseHandle(handle);
-        }
-        std::string record = safefile::record::encode(identity, from, changed.size(), {changed.substr(from), {}, {}});
-        if (!c.recordWhole)
-            record.resize(record.size() / 2);
-        std::filesystem::create_directories(folder / "appdata" / "digbox");
-        put((folder / "appdata" / "digbox" / safefile::record::name(identity)).string(), record);
+        // The record of the file as it is now.
+        const auto putRecord = [&] {
+            const safefile::record::Identity identity = identityOf(file);
+            std::string record = safefile::record::encode(identity, file,
+                                                          safefile::record::Rewrite::between(old, {changed, {}, {}}));
+            if (!c.recordWhole)
+                record.resize(record.size() / 2);
+            std::filesystem::create_directories(folder / "appdata" / "digbox");
+            put((folder / "appdata" / "digbox" / safefile::record::name(identity)).string(), record);
+        };
+        putRecord();
 
         const std::string expected = c.recordWhole ? changed : old;
-        const std::string recordFile = (folder / "appdata" / "digbox" / safefile::record::name(identity)).string();
         // A reader that may write the file finishes the rewrite; one that may not (the read-only
         // attribute) reads through the record; a writer finishes it before its own change.
         ::SetFileAttributesW(wide(file).c_str(), FILE_ATTRIBUTE_READONLY);
@@ -323,8 +337,8 @@ TEST_F(InPlace, ARewriteCutShortIsFinishedByTheNextReaderOrWriter)
         EXPECT_EQ(TIniFile(file).ReadString("S", "z", ""), "last");
         EXPECT_EQ(get(file), expected);
         EXPECT_EQ(records(), 0u);
-        put(file, onDisk);
-        put(recordFile, record);
+        put(file, onDisk); // which may make the file afresh, with another identity
+        putRecord();
         TIniFile(file).WriteString("S", "j", "x");
         EXPECT_EQ(get(file), expected + "j=x\r\n");
         EXPECT_EQ(records(), 0u);
