@@ -272,6 +272,151 @@ TEST_F(SafeFile, AKilledWriterNeverLeavesATornFileOrAStrayOne)
     }
 }
 
+// Installs a seccomp filter in this process (a child of the test's): false where the machine lets
+// no process install one.
+bool installFilter(std::vector<sock_filter> code)
+{
+    sock_fprog program{static_cast<unsigned short>(code.size()), code.data()};
+    return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+
+// A filter that meets every pwrite of more than longest bytes at an offset beyond 0 (a rewrite in
+// place, not the record, which is written from its start) with action.
+std::vector<sock_filter> largeWritesPastTheStart(std::uint32_t longest, std::uint32_t action)
+{
+    const auto argument = [](int index, bool high) {
+        return static_cast<std::uint32_t>(offsetof(seccomp_data, args) + 8 * static_cast<unsigned>(index) +
+                                          (high ? 4 : 0));
+    };
+    return {
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_pwrite64, 0, 8),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, argument(3, false)), // the offset
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, 0, 0, 2),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, argument(3, true)),
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, 0, 4, 0),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, argument(2, true)), // the count
+        BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, 0, 0, 3),
+        BPF_STMT(BPF_LD | BPF_W | BPF_ABS, argument(2, false)),
+        BPF_JUMP(BPF_JMP | BPF_JGT | BPF_K, longest, 1, 0),
+        BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+        BPF_STMT(BPF_RET | BPF_K, action),
+    };
+}
+
+// A file rewritten in place (its folder takes no new file) whose key k gets a longer value: the
+// stretch from the old value to the end changes.
+struct InPlaceFixture {
+    std::string old = "[S]\nk=1\nz=" + std::string(100, 'z') + "\n";
+    std::string value = std::string(50, 'v');
+    std::string changed = *ini::WithValue(old, "S", "k", value);
+    std::size_t was = old.size() - 6; // the old bytes of the stretch, from the value on
+};
+
+TEST_F(SafeFile, ARewriteInPlaceThatFailsPartWayNeverTakesEffectUnannounced)
+{
+    const InPlaceFixture f;
+    const fs::path lockedFolder = folder / "locked";
+    fs::create_directory(lockedFolder);
+    const std::string file = (lockedFolder / "t.ini").string();
+    struct Case {
+        std::string name;
+        std::uint32_t longest; // the longest write at an offset that the disk still takes
+        std::string reason;
+        std::string after;
+    };
+    const Case cases[] = {
+        {"the rewrite fails, and the old bytes go back", static_cast<std::uint32_t>(f.was), "no space left on device",
+         f.old},
+        {"putting the old bytes back fails too", static_cast<std::uint32_t>(f.was - 1),
+         "no space left on device; the new content is kept in a crash record, and the next read or write of the "
+         "file will finish writing it",
+         f.changed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::permissions(lockedFolder, fs::perms::owner_all);
+        put(file, f.old);
+        makeReadOnly(lockedFolder);
+        const int result = inChild([&] {
+            if (!installFilter(largeWritesPastTheStart(c.longest, SECCOMP_RET_ERRNO | ENOSPC)))
+                return 77;
+            try {
+                TIniFile(file).WriteString("S", "k", f.value);
+                return 1;
+            } catch (const EIniFileException& error) {
+                if (error.what() == "Unable to write to " + file + ": " + c.reason)
+                    return 0;
+                std::cerr << error.what() << "\n";
+                return 2;
+            }
+        });
+        if (result == 77)
+            GTEST_SKIP() << "this machine lets the test install no seccomp filter";
+        EXPECT_EQ(result, 0);
+        EXPECT_EQ(locked(file), c.after);
+        EXPECT_EQ(get(file), c.after);
+        EXPECT_EQ(records(), 0u);
+    }
+}
+
+TEST_F(SafeFile, ACrashRecordIsAppliedOnlyToTheFileItWasMadeFor)
+{
+    const InPlaceFixture f;
+    const fs::path lockedFolder = folder / "locked";
+    fs::create_directory(lockedFolder);
+    const std::string file = (lockedFolder / "t.ini").string();
+    const std::string fresh = "[fresh]\nk=1\n";
+    struct Case {
+        std::string name;
+        std::function<void()> afterTheCrash;
+        std::string read;
+    };
+    const Case cases[] = {
+        {"the file left as the crash left it", [] {}, f.changed},
+        {"the file deleted and made afresh",
+         [&] {
+             fs::permissions(lockedFolder, fs::perms::owner_all);
+             fs::remove(file);
+             put(file, fresh);
+             makeReadOnly(lockedFolder);
+         },
+         fresh},
+        {"the file rewritten where it stands by another program", [&] { put(file, fresh); }, fresh},
+        {"the file gone", [&] {
+             fs::permissions(lockedFolder, fs::perms::owner_all);
+             fs::remove(file);
+         }, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::permissions(lockedFolder, fs::perms::owner_all);
+        put(file, f.old);
+        makeReadOnly(lockedFolder);
+        // The writer dies at its first write to the file, its record on the disk.
+        const int result = inChild([&] {
+            if (!installFilter(largeWritesPastTheStart(0, SECCOMP_RET_KILL_PROCESS)))
+                return 77;
+            TIniFile(file).WriteString("S", "k", f.value);
+            return 1;
+        });
+        if (result == 77)
+            GTEST_SKIP() << "this machine lets the test install no seccomp filter";
+        ASSERT_EQ(result, 128 + SIGSYS);
+        ASSERT_EQ(records(), 1u);
+        c.afterTheCrash();
+        // The next access, of this file or of another one, finishes the record or drops it.
+        if (c.read.empty()) {
+            put(path("other.ini"), fresh);
+            EXPECT_EQ(locked(path("other.ini")), fresh);
+        } else {
+            EXPECT_EQ(locked(file), c.read);
+            EXPECT_EQ(get(file), c.read);
+        }
+        EXPECT_EQ(records(), 0u);
+    }
+}
+
 TEST_F(SafeFile, AFileMountedOnItsOwnIsWrittenInPlace)
 {
     const std::string real = path("real.ini");
@@ -589,9 +734,14 @@ TEST_F(SafeFile, ALockHeldByAnotherProgramDelaysAWriteOrAReadOnlyForAWhile)
         ASSERT_EQ(::read(ready[0], &x, 1), 1);
         ::close(ready[0]);
         ::close(ready[1]);
+        const auto threads = [] {
+            return std::distance(fs::directory_iterator("/proc/self/task"), fs::directory_iterator());
+        };
+        const auto threadsBefore = threads();
         EXPECT_THROW_MSG(TIniFile(file).WriteString("S", "k", "2"), EIniFileException,
                          "Unable to write to " + file + ": another program kept the file locked for more than 2 seconds");
         EXPECT_EQ(TIniFile(file).ReadString("S", "k", ""), "1"); // read without the lock, at last
+        EXPECT_EQ(threads(), threadsBefore) << "a wait that gave up left something waiting";
         ::kill(holder, SIGKILL);
         ::waitpid(holder, nullptr, 0);
         TIniFile(file).WriteString("S", "k", "2");
@@ -611,14 +761,12 @@ TEST_F(SafeFile, AFolderTheSystemWillNotFlushLeavesTheValueWrittenAndUpdateFileS
     const std::string file = path("t.ini");
     put(file, "[S]\nk=1\n");
     const int result = inChild([&] {
-        sock_filter code[] = {
-            BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-            BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_fsync, 0, 1),
-            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EIO),
-            BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
-        };
-        sock_fprog program{static_cast<unsigned short>(std::size(code)), code};
-        if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) != 0)
+        if (!installFilter({
+                BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+                BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_fsync, 0, 1),
+                BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EIO),
+                BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+            }))
             return 77;
         TIniFile ini(file);
         try {
@@ -710,18 +858,48 @@ TEST_F(OtherUsers, AFileTheUserMayNotWriteIsRefusedEvenInAFolderTheyMay)
 
 TEST_F(OtherUsers, AGroupMemberKeepsTheOwnerGroupAndMode)
 {
-    const std::string file = path("t.ini");
-    put(file, "[S]\nk=1\n");
-    ASSERT_EQ(::chown(file.c_str(), owner, shared), 0);
-    ASSERT_EQ(::chmod(file.c_str(), 0660), 0);
-    EXPECT_EQ(asUser([&] { return writes(file); }), 0);
-    EXPECT_EQ(get(file), "[S]\nk=2\n");
-    struct stat st {};
-    ::stat(file.c_str(), &st);
-    EXPECT_EQ(st.st_uid, owner);
-    EXPECT_EQ(st.st_gid, shared);
-    EXPECT_EQ(st.st_mode & 07777, 0660u);
-    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+    // The writer cannot give a new file another user's owner: the file is rewritten in place,
+    // under a record in the writer's own state folder, or, for a service run with another user's
+    // HOME and no state folder of its own, in a folder of the writer's alone.
+    const fs::path rootsHome = folder / "roots-home";
+    fs::create_directory(rootsHome);
+    fs::permissions(rootsHome, fs::perms::owner_all);
+    const fs::path ownFolder = "/var/tmp/digbox-" + std::to_string(user);
+    struct Case {
+        std::string name;
+        bool stateFolder;
+    };
+    for (const Case& c : {Case{"its own state folder", true}, Case{"another user's HOME", false}}) {
+        SCOPED_TRACE(c.name);
+        const std::string file = path("t.ini");
+        put(file, "[S]\nk=1\n");
+        ASSERT_EQ(::chown(file.c_str(), owner, shared), 0);
+        ASSERT_EQ(::chmod(file.c_str(), 0660), 0);
+        std::error_code ignored;
+        fs::remove_all(ownFolder, ignored);
+        EXPECT_EQ(asUser([&] {
+                      if (!c.stateFolder) {
+                          ::unsetenv("XDG_STATE_HOME");
+                          ::setenv("HOME", rootsHome.c_str(), 1);
+                      }
+                      return writes(file);
+                  }),
+                  0);
+        EXPECT_EQ(get(file), "[S]\nk=2\n");
+        struct stat st {};
+        ::stat(file.c_str(), &st);
+        EXPECT_EQ(st.st_uid, owner);
+        EXPECT_EQ(st.st_gid, shared);
+        EXPECT_EQ(st.st_mode & 07777, 0660u);
+        EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 2); // and roots-home
+        if (!c.stateFolder) {
+            ::stat(ownFolder.c_str(), &st);
+            EXPECT_EQ(st.st_uid, user);
+            EXPECT_EQ(st.st_mode & 07777, 0700u);
+            EXPECT_TRUE(fs::is_empty(rootsHome));
+        }
+        fs::remove_all(ownFolder, ignored);
+    }
 }
 
 TEST_F(OtherUsers, AFolderTheUserMayNotListStillTakesAWrite)
@@ -748,24 +926,30 @@ TEST_F(OtherUsers, AnotherUsersLinkInASharedStickyFolderIsNotFollowed)
     put((mine / "secret.ini").string(), "[S]\nk=1\n");
     ASSERT_EQ(::chown((mine / "secret.ini").c_str(), user, user), 0);
     ASSERT_EQ(::chmod(folder.c_str(), 01777), 0);
+    // Links to the file, and links to its folder, met on the way to it.
     struct Case {
         std::string link;
         std::string target;
         uid_t linkOwner;
         bool followed;
+        std::string through = {}; // the rest of the path beyond the link
     };
     const Case cases[] = {{"theirs.ini", "private/secret.ini", owner, false},
                           {"dangling.ini", "private/new.ini", owner, false},
                           {"own.ini", "private/secret.ini", user, true},
-                          {"folder-owners.ini", "private/secret.ini", 0, true}};
+                          {"folder-owners.ini", "private/secret.ini", 0, true},
+                          {"their-folder", "private", owner, false, "/secret.ini"},
+                          {"their-folder-again", "private/", owner, false, "/./secret.ini"},
+                          {"own-folder", "private", user, true, "/secret.ini"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.link);
         const fs::path link = folder / c.link;
         fs::create_symlink(c.target, link);
         ASSERT_EQ(::lchown(link.c_str(), c.linkOwner, c.linkOwner), 0);
         put((mine / "secret.ini").string(), "[S]\nk=1\n");
-        const int wrote = asUser([&] { return writes(link.string()); });
-        const int read = asUser([&] { return TIniFile(link.string()).ReadString("S", "k", "none") == "1" ? 0 : 1; });
+        const std::string through = link.string() + c.through;
+        const int wrote = asUser([&] { return writes(through); });
+        const int read = asUser([&] { return TIniFile(through).ReadString("S", "k", "none") == "1" ? 0 : 1; });
         if (c.followed) {
             EXPECT_EQ(wrote, 0);
             EXPECT_EQ(get((mine / "secret.ini").string()), "[S]\nk=2\n");
