@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // What the safe reads and writes do alike on every system.
 #include "inifile/SafeFile.h"
+#include "inifile/SafeFile_record.h"
 
 #include <gtest/gtest.h>
 
@@ -31,4 +32,58 @@ TEST(ReadBuffer, IsReusedKeptApartWhenNestedAndShrunkAfterALargeFile)
     }
     safefile::ReadBuffer after;
     EXPECT_LE(after.bytes().capacity(), std::size_t{1} << 20);
+}
+
+// What a crash record accepts as the file it was made for: the old bytes, the new ones, or the
+// one turning into the other, at any size between; nothing else.
+TEST(CrashRecord, FitsOnlyWhatItsRewriteMayHaveLeft)
+{
+    const std::string old = "[S]\nk=1\nz=last\n";
+    struct Case {
+        std::string name;
+        std::string changed;
+        std::string onDisk;
+        bool fits;
+    };
+    const std::string longer = "[S]\nk=12345\nz=last\n";
+    const std::string shorter = "[S]\nk=\nz=last\n";
+    const std::string same = "[S]\nk=2\nz=last\n";
+    const Case cases[] = {
+        {"growing, the old bytes", longer, old, true},
+        {"growing, the new bytes", longer, longer, true},
+        {"growing, cut short", longer, longer.substr(0, 9) + old.substr(9), true},
+        {"growing, cut short with a hole at the end", longer, longer.substr(0, old.size()) + std::string(4, '\0'),
+         true},
+        {"shrinking, written but not cut", shorter, shorter + old.substr(shorter.size()), true},
+        {"shrinking, the new bytes", shorter, shorter, true},
+        {"same size, half-way", "[S]\nk=2\nz=lost\n", "[S]\nk=2\nz=last\n", true},
+        {"another program changed the head", longer, "[T]\nk=1\nz=last\n", false},
+        {"another program changed the tail of a same-size rewrite", same, "[S]\nk=1\nz=lass\n", false},
+        {"another program changed the stretch", longer, "[S]\nk=9\nz=last\n", false},
+        {"a file made afresh, shorter than both", longer, "[S]\n", false},
+        {"a file made afresh, longer than both", longer, longer + "more\n", false},
+        {"zeros where old bytes must be", shorter, std::string("[S]\nk=\0\0\0\0\0\0\0\0\0\0", 15), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto rewrite = safefile::record::Rewrite::between(old, {c.changed, {}, {}});
+        EXPECT_EQ(rewrite.fits(c.onDisk), c.fits);
+        // Whatever it fits, it turns into the new bytes; undone, into the old.
+        if (c.fits) {
+            std::string bytes = c.onDisk;
+            rewrite.applyTo(bytes);
+            EXPECT_EQ(bytes, c.changed);
+            EXPECT_TRUE(rewrite.undone().fits(c.onDisk));
+            bytes = c.onDisk;
+            rewrite.undone().applyTo(bytes);
+            EXPECT_EQ(bytes, old);
+        }
+        // The record says the same after a trip through its bytes, and nothing when cut short.
+        const std::string bytes = safefile::record::encode({}, "/t.ini", rewrite);
+        const auto decoded = safefile::record::decode(bytes);
+        ASSERT_TRUE(decoded);
+        EXPECT_EQ(decoded->path, "/t.ini");
+        EXPECT_EQ(decoded->rewrite.fits(c.onDisk), c.fits);
+        EXPECT_FALSE(safefile::record::decode(std::string_view(bytes).substr(0, bytes.size() - 1)));
+    }
 }
