@@ -5,7 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
+#include <set>
 #include <string>
+#include <vector>
 
 using namespace Digbox;
 
@@ -85,5 +89,46 @@ TEST(CrashRecord, FitsOnlyWhatItsRewriteMayHaveLeft)
         EXPECT_EQ(decoded->path, "/t.ini");
         EXPECT_EQ(decoded->rewrite.fits(c.onDisk), c.fits);
         EXPECT_FALSE(safefile::record::decode(std::string_view(bytes).substr(0, bytes.size() - 1)));
+    }
+}
+
+// A reader without the lock, while rewrites in place run: whenever the writer moves on between the
+// reader's steps, it gets one of the contents whole.
+TEST(CrashRecord, AReaderWithoutTheLockGetsAContentWhole)
+{
+    const std::string v0 = "[S]\nk=1\nz=last\n";
+    const std::string v1 = "[S]\nk=12345\nz=last\n";
+    const std::string v2 = "[S]\nk=9\nz=last\n";
+    const safefile::record::Identity identity {};
+    const std::string r1 = safefile::record::encode(identity, "/t.ini", safefile::record::Rewrite::between(v0, {v1, {}, {}}));
+    const std::string r2 = safefile::record::encode(identity, "/t.ini", safefile::record::Rewrite::between(v1, {v2, {}, {}}));
+    // The writer's moments: the record made, the file half-written, the file written, the record
+    // gone; twice over.
+    struct Moment {
+        std::optional<std::string> record;
+        std::string file;
+    };
+    const std::vector<Moment> moments = {
+        {std::nullopt, v0}, {r1, v0}, {r1, v1.substr(0, 9) + v0.substr(9)}, {r1, v1}, {std::nullopt, v1},
+        {r2, v1}, {r2, v2 + v1.substr(v2.size())}, {r2, v2}, {std::nullopt, v2}};
+    const std::set<std::string> whole = {v0, v1, v2};
+    for (std::size_t start = 0; start < moments.size(); ++start) {
+        for (std::size_t pace = 0; pace <= 2; ++pace) {
+            SCOPED_TRACE("from moment " + std::to_string(start) + ", " + std::to_string(pace) + " a step");
+            std::size_t now = start;
+            const auto step = [&]() -> const Moment& {
+                const Moment& moment = moments[std::min(now, moments.size() - 1)];
+                now += pace;
+                return moment;
+            };
+            std::string bytes;
+            ASSERT_TRUE(safefile::record::ReadThrough([&] { return step().record; },
+                                                      [&](std::string& into) {
+                                                          into = step().file;
+                                                          return true;
+                                                      },
+                                                      identity, bytes));
+            EXPECT_TRUE(whole.contains(bytes)) << bytes;
+        }
     }
 }
