@@ -367,7 +367,7 @@ private:
 };
 
 // The new content in a temporary file beside the target: made private to this user, shared with
-// no one while it is written, on the disk (FlushFileBuffers), and given the old file's access
+// no writer while it is written, on the disk (FlushFileBuffers), and given the old file's access
 // list, attributes and creation time before it takes the target's place by one rename, which
 // never leaves the name missing.
 class NewFile {
@@ -379,8 +379,10 @@ public:
         for (int attempt = 0; attempt < 16; ++attempt) {
             m_name = TemporaryName(target);
             m_wide = widen(m_name);
-            m_file.reset(::CreateFileW(m_wide.c_str(), GENERIC_WRITE | DELETE | WRITE_DAC | READ_CONTROL, 0,
-                                       descriptor.attributes(), CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+            // Readers may open it once it has the target's name, before this handle is closed.
+            m_file.reset(::CreateFileW(m_wide.c_str(), GENERIC_WRITE | DELETE | WRITE_DAC | READ_CONTROL,
+                                       FILE_SHARE_READ, descriptor.attributes(), CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                                       nullptr));
             error = ::GetLastError();
             if (m_file || error != ERROR_FILE_EXISTS)
                 break;
@@ -412,16 +414,17 @@ public:
 
     // Puts the file in the place of the target (open as old), with the old file's access list,
     // attributes and creation time; false with the system's error.
-    bool replace(const std::string& target, HANDLE old)
+    bool replace(const std::string& target, Handle& old)
     {
-        copyAccessList(old);
+        copyAccessList(old.get());
         FILE_BASIC_INFO basic {};
-        if (::GetFileInformationByHandleEx(old, FileBasicInfo, &basic, sizeof basic)) {
+        if (::GetFileInformationByHandleEx(old.get(), FileBasicInfo, &basic, sizeof basic)) {
             basic.LastAccessTime.QuadPart = 0; // 0: left as they are
             basic.LastWriteTime.QuadPart = 0;
             basic.ChangeTime.QuadPart = 0;
             ::SetFileInformationByHandle(m_file.get(), FileBasicInfo, &basic, sizeof basic);
         }
+        old.reset(); // a file open here, even shared, cannot be renamed over but with POSIX semantics
         return rename(target, true);
     }
 
@@ -433,10 +436,11 @@ private:
     // Renames the file to the target: where Windows offers it (Windows 10 1709 on, NTFS), through
     // the open file with POSIX semantics, which replaces the target at once even while others
     // have it open. Elsewhere (Wine among them) a missing target is made with MoveFileExW,
-    // write-through, and an existing one replaced with ReplaceFileW, which moves the old file to
-    // the backup name first: for a moment the name is missing, and a writer killed then leaves the
-    // old file under the backup name, which the next reader or writer puts back (see
-    // restoreCutReplace). Where ReplaceFileW moved the old file away but not the new one in
+    // write-through, and an existing one replaced by the classic rename through the open file,
+    // also at once; where that is refused (the target held open by a program that does not share
+    // its deletion), with ReplaceFileW, which moves the old file to the backup name first: for a
+    // moment the name is missing, and a writer killed then leaves the old file under the backup
+    // name, which the next reader or writer puts back (see restoreCutReplace). Where ReplaceFileW moved the old file away but not the new one in
     // (ERROR_UNABLE_TO_MOVE_REPLACEMENT_2), the new one is moved in here, or else the old one back.
     bool rename(const std::string& target, bool replaceExisting)
     {
@@ -462,6 +466,18 @@ private:
         if (error != ERROR_INVALID_PARAMETER && error != ERROR_NOT_SUPPORTED && error != ERROR_INVALID_FUNCTION &&
             error != ERROR_CALL_NOT_IMPLEMENTED)
             return false;
+        // The classic rename through the open file replaces the target in one step too (on NTFS,
+        // and under Wine, where it is POSIX's rename), while no one holds the target open without
+        // sharing its deletion; else ReplaceFileW, below.
+        if (replaceExisting) {
+            const DWORD replace = 1; // ReplaceIfExists, a BOOLEAN where the classic call reads it
+            std::memcpy(buffer.data(), &replace, sizeof replace);
+            if (::SetFileInformationByHandle(m_file.get(), FileRenameInfo, info, static_cast<DWORD>(buffer.size()))) {
+                m_file.reset();
+                m_name.clear();
+                return true;
+            }
+        }
         m_file.reset(); // the calls below open it themselves
         if (!replaceExisting) {
             if (!::MoveFileExW(m_wide.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH))
@@ -878,7 +894,7 @@ Updated Update(const std::string& path, const Plan& plan)
         }
         if (replacement.error() != 0)
             fail(path, replacement.error());
-        if (!replacement.replace(target, file.get()))
+        if (!replacement.replace(target, file))
             fail(path, ::GetLastError());
         return {};
     }

@@ -158,9 +158,9 @@ TEST_F(WindowsFile, AReaderHoldingTheFileOpenNeitherStopsAWriteNorSeesItHalfDone
     EXPECT_EQ(TIniFile(file).ReadString("S", "k", ""), "2");
 }
 
-// Where the system cannot swap two files at once (Wine, FAT, Windows before 10), the name is missing
-// for a moment during each replace: a reader must not take that for a missing file, and a writer
-// killed then must not leave the file missing.
+// Where the system offers no POSIX rename (Wine, FAT, Windows before 10), a replace must still keep
+// the name in place throughout: a reader must never take the file for missing, and a writer killed
+// at any moment must leave the file under its name, for other programs too.
 TEST_F(WindowsFile, AReplaceThatIsNotAtomicNeitherHidesTheFileNorLosesIt)
 {
     const std::string file = path("t.ini");
@@ -177,6 +177,7 @@ TEST_F(WindowsFile, AReplaceThatIsNotAtomicNeitherHidesTheFileNorLosesIt)
 
     std::mt19937 random(2024);
     int lost = 0;
+    int missing = 0; // as another program, which does not put a backup back, finds the file
     constexpr int kills = 30;
     for (int i = 0; i < kills; ++i) {
         const HANDLE killed = startWriter(file, "b" + std::to_string(i) + "_", 100000);
@@ -185,9 +186,11 @@ TEST_F(WindowsFile, AReplaceThatIsNotAtomicNeitherHidesTheFileNorLosesIt)
         ::TerminateProcess(killed, 9);
         ::WaitForSingleObject(killed, INFINITE);
         ::CloseHandle(killed);
+        missing += ::GetFileAttributesW(wide(file).c_str()) == INVALID_FILE_ATTRIBUTES ? 1 : 0;
         lost += TIniFile(file).ReadString("S", "k", "lost") == "1" ? 0 : 1;
     }
     EXPECT_EQ(lost, 0) << "of " << kills << " writers killed, " << lost << " left no file";
+    EXPECT_EQ(missing, 0) << "of " << kills << " writers killed, " << missing << " left the name missing";
     TIniFile(file).WriteString("S", "k", "2"); // and the next write goes on from what is there
     EXPECT_EQ(TIniFile(file).ReadString("S", "k", ""), "2");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()), 1);
