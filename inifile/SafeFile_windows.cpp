@@ -530,8 +530,62 @@ private:
     DWORD m_error = 0;
 };
 
-// This user's folder of crash records, %LOCALAPPDATA%\digbox, made when create is true and it is
-// missing. Empty, with why set, where there is none.
+// Why the folder is not this user's alone, or empty where it is: it must be a folder, not a link
+// or another reparse point, owned by this user, and its access list must let no one else add or
+// change anything in it (the system and the administrators aside, who may anyway).
+std::string whyNotOwnAlone(HANDLE folder)
+{
+    FILE_ATTRIBUTE_TAG_INFO tag {};
+    if (!::GetFileInformationByHandleEx(folder, FileAttributeTagInfo, &tag, sizeof tag))
+        return reasonOf(::GetLastError());
+    if (!(tag.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) || (tag.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
+        return "not a folder of its own (a link or another reparse point)";
+    HANDLE token = nullptr;
+    if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token))
+        return reasonOf(::GetLastError());
+    DWORD size = 0;
+    ::GetTokenInformation(token, TokenUser, nullptr, 0, &size);
+    std::vector<char> user(size);
+    const bool known = size != 0 && ::GetTokenInformation(token, TokenUser, user.data(), size, &size);
+    ::CloseHandle(token);
+    if (!known)
+        return reasonOf(::GetLastError());
+    const PSID me = reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid;
+    PSID owner = nullptr;
+    PACL acl = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (const DWORD error = ::GetSecurityInfo(folder, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION |
+                                              DACL_SECURITY_INFORMATION, &owner, nullptr, &acl, nullptr, &descriptor))
+        return reasonOf(error);
+    const auto trusted = [me](PSID sid) {
+        return ::EqualSid(sid, me) || ::IsWellKnownSid(sid, WinLocalSystemSid) ||
+               ::IsWellKnownSid(sid, WinBuiltinAdministratorsSid);
+    };
+    constexpr ACCESS_MASK changes = FILE_ADD_FILE | FILE_ADD_SUBDIRECTORY | FILE_DELETE_CHILD | FILE_WRITE_ATTRIBUTES |
+                                    FILE_WRITE_EA | DELETE | WRITE_DAC | WRITE_OWNER | GENERIC_WRITE | GENERIC_ALL;
+    std::string why;
+    if (owner == nullptr || !::EqualSid(owner, me))
+        why = "the folder is not this user's alone";
+    for (DWORD index = 0; why.empty() && (acl == nullptr || index < acl->AceCount); ++index) {
+        void* entry = nullptr;
+        if (acl == nullptr || !::GetAce(acl, index, &entry)) {
+            why = "the folder is not this user's alone"; // no access list: everyone may do anything
+            break;
+        }
+        const auto* header = static_cast<const ACE_HEADER*>(entry);
+        if (header->AceType != ACCESS_ALLOWED_ACE_TYPE || (header->AceFlags & INHERIT_ONLY_ACE))
+            continue;
+        const auto* allowed = static_cast<const ACCESS_ALLOWED_ACE*>(entry);
+        if ((allowed->Mask & changes) && !trusted(const_cast<DWORD*>(&allowed->SidStart)))
+            why = "the folder is not this user's alone";
+    }
+    ::LocalFree(descriptor);
+    return why;
+}
+
+// This user's folder of crash records, %LOCALAPPDATA%\digbox, made private to this user when
+// create is true and it is missing. Empty, with why set, where there is none, or where it is not
+// this user's alone (see whyNotOwnAlone): a record there rewrites a file of this user's.
 std::wstring recordFolder(bool create, std::string& why)
 {
     wchar_t base[MAX_PATH];
@@ -540,9 +594,23 @@ std::wstring recordFolder(bool create, std::string& why)
         why = "this user has no local application data folder (LOCALAPPDATA)";
         return {};
     }
-    const std::wstring folder = widen(toUtf8(std::wstring(base, length)) + "\\digbox");
-    if (create && !::CreateDirectoryW(folder.c_str(), nullptr) && ::GetLastError() != ERROR_ALREADY_EXISTS) {
-        why = toUtf8(std::wstring(base, length)) + "\\digbox: " + reasonOf(::GetLastError());
+    const std::string name = toUtf8(std::wstring(base, length)) + "\\digbox";
+    const std::wstring folder = widen(name);
+    PrivateDescriptor descriptor;
+    if (create && !::CreateDirectoryW(folder.c_str(), descriptor.attributes()) &&
+        ::GetLastError() != ERROR_ALREADY_EXISTS) {
+        why = name + ": " + reasonOf(::GetLastError());
+        return {};
+    }
+    const Handle opened(::CreateFileW(folder.c_str(), READ_CONTROL | FILE_READ_ATTRIBUTES, shareAll, nullptr,
+                                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
+                                      nullptr));
+    if (!opened) {
+        why = name + ": " + reasonOf(::GetLastError());
+        return {};
+    }
+    if (std::string refusal = whyNotOwnAlone(opened.get()); !refusal.empty()) {
+        why = name + ": " + refusal;
         return {};
     }
     return folder;
@@ -578,6 +646,62 @@ std::optional<std::string> readRecord(const std::wstring& folder, const record::
     if (!handle || !readAll(handle.get(), bytes))
         return std::nullopt;
     return bytes;
+}
+
+// The absolute name of a file, so that a later access from anywhere can look for it.
+std::string absolute(const std::string& target)
+{
+    const std::wstring wide = widen(target);
+    const DWORD length = ::GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+    std::wstring full(length, L'\0');
+    if (length == 0 || ::GetFullPathNameW(wide.c_str(), length, full.data(), nullptr) >= length)
+        return target;
+    full.resize(full.size() - 1);
+    return toUtf8(full);
+}
+
+// Removes the records, of other files than except, that can never be applied again: their file is
+// gone, or another file has its name now. One that someone has open, or that did not reach the
+// disk whole, is left: the next access of its own file handles it. The record is removed through
+// the handle it was judged by, so a record made afresh under its name meanwhile stays.
+void sweepRecords(const std::wstring& folder, const record::Identity& except)
+{
+    if (folder.empty())
+        return;
+    const std::string skipped = record::name(except);
+    WIN32_FIND_DATAW entry {};
+    const HANDLE find = ::FindFirstFileW((folder + L"\\rewrite-*").c_str(), &entry);
+    if (find == INVALID_HANDLE_VALUE)
+        return;
+    do {
+        const std::wstring name = entry.cFileName;
+        if (toUtf8(name) == skipped)
+            continue;
+        const Handle handle(::CreateFileW((folder + L"\\" + name).c_str(), GENERIC_READ | DELETE, 0, nullptr,
+                                          OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+        std::string bytes;
+        if (!handle || !readAll(handle.get(), bytes))
+            continue;
+        const auto found = record::decode(bytes);
+        if (!found)
+            continue;
+        bool gone = true;
+        try {
+            const Handle file(::CreateFileW(widen(found->path).c_str(), FILE_READ_ATTRIBUTES, shareAll, nullptr,
+                                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+            Identity number;
+            gone = file ? identityOf(file.get(), number) && recordIdentity(file.get(), number) != found->file
+                        : isMissing(::GetLastError());
+        } catch (const EIniFileException&) {
+            gone = false; // a name that cannot be told
+        }
+        if (gone) {
+            FILE_DISPOSITION_INFO remove {};
+            remove.DeleteFile = TRUE;
+            ::SetFileInformationByHandle(handle.get(), FileDispositionInfo, &remove, sizeof remove);
+        }
+    } while (::FindNextFileW(find, &entry));
+    ::FindClose(find);
 }
 
 // The gate that a rewrite in place closes while it writes: a byte far beyond any content, next to
@@ -675,7 +799,7 @@ void rewriteInPlace(const std::string& path, const std::string& target, HANDLE f
     if (!lockGate(file, true, deadline))
         ThrowIniWriteError(path, LockTimeoutReason());
     const record::Rewrite rewrite = record::Rewrite::between(old, content);
-    const std::string bytes = record::encode(identity, target, rewrite);
+    const std::string bytes = record::encode(identity, absolute(target), rewrite);
     const std::wstring recordName = recordPath(folder, identity);
     {
         PrivateDescriptor descriptor;
@@ -765,6 +889,7 @@ ReadResult Read(const std::string& path, std::string& bytes)
     // write the file (and it has no read-only attribute); else read through its record.
     std::string ignored;
     const std::wstring records = recordFolder(false, ignored);
+    sweepRecords(records, identity);
     std::optional<WritersLock> writers;
     if (gated && !records.empty() &&
         ::GetFileAttributesW(recordPath(records, identity).c_str()) != INVALID_FILE_ATTRIBUTES &&
@@ -866,6 +991,8 @@ Updated Update(const std::string& path, const Plan& plan)
         // A rewrite in place that a writer left undone is finished first (or, on a file we may
         // only read, read through).
         const record::Identity identity = recordIdentity(file.get(), locked);
+        std::string ignored;
+        sweepRecords(recordFolder(false, ignored), identity);
         if (refusal == 0 && !finishRewrite(file.get(), identity))
             fail(path, ::GetLastError());
         if (!readThroughRecord(file.get(), identity, bytes))

@@ -9,6 +9,8 @@
 
 #include "fixture.h"
 
+#include "../runtime/expect_error.h"
+
 #include <cstring>
 #include <iostream>
 #include <random>
@@ -346,6 +348,71 @@ TEST_F(InPlace, ARewriteCutShortIsFinishedByTheNextReaderOrWriter)
         EXPECT_EQ(get(file), expected + "j=x\r\n");
         EXPECT_EQ(records(), 0u);
     }
+}
+
+// A record left by a writer that died, whose file was then deleted or made afresh, can never
+// apply: the next access, of any file, removes it; a record of a file still there stays.
+TEST_F(InPlace, ARecordOfAFileThatIsGoneGoesAtTheNextAccess)
+{
+    const std::string old = "[S]\r\nk=1\r\n";
+    const auto rewrite = safefile::record::Rewrite::between(old, {"[S]\r\nk=2\r\n", {}, {}});
+    const std::filesystem::path recordFolder = folder / "appdata" / "digbox";
+    std::filesystem::create_directories(recordFolder);
+    for (const std::string name : {"gone.ini", "afresh.ini", "kept.ini"}) {
+        put(path(name), old);
+        const safefile::record::Identity identity = identityOf(path(name));
+        put((recordFolder / safefile::record::name(identity)).string(), safefile::record::encode(identity, path(name), rewrite));
+    }
+    std::filesystem::remove(path("gone.ini"));
+    std::filesystem::remove(path("afresh.ini"));
+    put(path("afresh.ini"), "[fresh]\r\n");
+    put(path("other.ini"), old);
+    EXPECT_EQ(TIniFile(path("other.ini")).ReadString("S", "k", ""), "1");
+    EXPECT_EQ(records(), 1u);
+    EXPECT_EQ(get(path("afresh.ini")), "[fresh]\r\n");
+    EXPECT_EQ(TIniFile(path("kept.ini")).ReadString("S", "k", ""), "2"); // its own access finishes it
+    EXPECT_EQ(records(), 0u);
+}
+
+TEST_F(InPlace, TheRecordFolderMustBeThisUsersAlone)
+{
+    const std::string file = path("t.ini");
+    put(file, "[S]\r\nk=1\r\n");
+    ASSERT_TRUE(::CreateHardLinkW(wide(path("second.ini")).c_str(), wide(file).c_str(), nullptr));
+    const std::string records = (folder / "appdata" / "digbox").string();
+    std::filesystem::create_directory(records);
+    ASSERT_TRUE(setAccessList(records, L"D:P(A;OICI;FA;;;WD)")); // everyone may do anything
+    EXPECT_THROW_MSG(TIniFile(file).WriteString("S", "k", "2"), EIniFileException,
+                     "Unable to write to " + file + ": the file can be rewritten only in place, and there is no "
+                     "folder for the record that makes that safe: " + records + ": the folder is not this user's alone");
+    EXPECT_EQ(get(file), "[S]\r\nk=1\r\n");
+    // One that the library makes is.
+    std::filesystem::remove(records);
+    TIniFile(file).WriteString("S", "k", "2");
+    EXPECT_EQ(get(file), "[S]\r\nk=2\r\n");
+}
+
+// A rewrite in place closes a gate beyond the file's content while it writes: a reader waits there,
+// and, once it gives up waiting, still reads the file, through the rewrite's record.
+TEST_F(InPlace, AReaderThatGivesUpWaitingReadsThroughTheRecord)
+{
+    const std::string old = "[S]\r\nk=1\r\nz=last\r\n";
+    const std::string changed = "[S]\r\nk=22\r\nz=last\r\n";
+    const std::string file = path("t.ini");
+    put(file, changed.substr(0, 11) + old.substr(11)); // half-way through the rewrite
+    const safefile::record::Identity identity = identityOf(file);
+    std::filesystem::create_directories(folder / "appdata" / "digbox");
+    put((folder / "appdata" / "digbox" / safefile::record::name(identity)).string(),
+        safefile::record::encode(identity, file, safefile::record::Rewrite::between(old, {changed, {}, {}})));
+    const HANDLE writer = ::CreateFileW(wide(file).c_str(), GENERIC_READ | GENERIC_WRITE,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                        FILE_ATTRIBUTE_NORMAL, nullptr);
+    OVERLAPPED gate {};
+    gate.Offset = 0xFFFFFFFD;
+    gate.OffsetHigh = 0x7FFFFFFF;
+    ASSERT_TRUE(::LockFileEx(writer, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &gate));
+    EXPECT_EQ(TIniFile(file).ReadString("S", "k", "default"), "22");
+    ::CloseHandle(writer);
 }
 
 TEST_F(InPlace, AFileInAFolderThatTakesNoNewFileIsWrittenWhereItStands)
