@@ -49,24 +49,34 @@ bool isOwnAlone(int fd)
            (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
 }
 
-// Whether the folder at path exists and belongs to this user.
+// Whether the folder at path belongs to this user, or would, being missing, be made in a folder
+// of this user's: the nearest one of its folders that exists belongs to this user.
 bool isOwn(const char* path)
 {
-    struct stat st {};
-    return path != nullptr && path[0] == '/' && ::stat(path, &st) == 0 && st.st_uid == ::geteuid();
+    if (path == nullptr || path[0] != '/')
+        return false;
+    for (std::string folder = path;; folder = folderOf(folder)) {
+        struct stat st {};
+        if (::stat(folder.c_str(), &st) == 0)
+            return st.st_uid == ::geteuid();
+        if (errno != ENOENT || folder == "/")
+            return false;
+    }
 }
 
 // This user's folder of records, open; -1 with why set when there is none. Found from the user's
 // own identity, never from a home of someone else's (a service run with another user's HOME, or
-// none): $XDG_STATE_HOME/digbox where that folder is this user's, else the state folder under the
-// home that the user database names, where that home is this user's, else /var/tmp/digbox-<uid>.
+// none): $XDG_STATE_HOME/digbox where that folder is this user's (or would be made in a folder of
+// theirs), else the state folder under the home that the user database names, where that home is
+// this user's, else /var/tmp/digbox-<uid>.
 // Made (0700) when create is true and it is missing; refused when it is not this user's alone.
 int openRecordFolder(bool create, std::string& why)
 {
     std::string base;
     std::string folder;
     if (const char* xdg = std::getenv("XDG_STATE_HOME"); isOwn(xdg)) {
-        folder = std::string(xdg) + "/digbox";
+        base = xdg;
+        folder = base + "/digbox";
     } else if (const passwd* user = ::getpwuid(::geteuid()); user != nullptr && isOwn(user->pw_dir)) {
         base = std::string(user->pw_dir) + "/.local/state";
         folder = base + "/digbox";
