@@ -78,7 +78,8 @@ struct TIniKeyValue {
 /// power cut (a rewrite in place that was cut short is finished from its crash record by the next
 /// read or write; see SafeFile.h for that, for what other programs may see meanwhile, and for the
 /// file systems this holds on; a rewrite in place is refused on network and copy-on-write ones);
-/// writers are serialised with every other writer of the file, also in other processes, so that
+/// a write that fails never takes effect later (where a rewrite in place can neither be done nor
+/// undone, the error says that the next read or write will finish it); writers are serialised with every other writer of the file, also in other processes, so that
 /// no update is lost; and a reader never sees a half-written file. A lock that another program
 /// holds on the file delays a read or a write by 2 seconds at most: then a write is refused with
 /// the reason, and a read goes on without the lock. A file is kept as it was in every other respect: its

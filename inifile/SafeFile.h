@@ -2,10 +2,11 @@
 #pragma once
 
 // Reading and rewriting a whole file so that no reader, no other writer and no failure ever sees
-// or leaves it half-written. Nothing here knows the INI format. SafeFile_posix.cpp does it with
-// POSIX calls, and asks the rest of the system through SafeFile_system.h: Linux's own calls
-// (SafeFile_linux.cpp), or POSIX alone elsewhere (SafeFile_portable.cpp). SafeFile_windows.cpp
-// does it the Windows way; what that changes is said at Update.
+// or leaves it half-written. Nothing here knows the INI format. The SafeFile_posix files do it with
+// POSIX calls (SafeFile_posix.h says which does what), and ask the rest of the system through
+// SafeFile_system.h: Linux's own calls (SafeFile_linux.cpp), or POSIX alone elsewhere
+// (SafeFile_portable.cpp). SafeFile_windows.cpp does it the Windows way; what that changes is said
+// at Update.
 
 #include <chrono>
 #include <cstddef>
@@ -51,8 +52,10 @@ std::string LockTimeoutReason();
 
 /// Reads a regular file whole into bytes (cleared first). Waits while a writer holds the file, so
 /// what it reads is whole; after LockWait it reads without the lock, which is still whole where
-/// the holder is one of ours (a rewrite in place under way is read through its crash record, see
-/// Update) but not where another program holds the lock to write the file its own way. A FIFO, a
+/// the holder is one of ours (a rewrite in place under way is read through its crash record, the
+/// record first and the file second, again until the two agree; see Update) but not where another
+/// program holds the lock to write the file its own way. A wait leaves nothing behind: the lock is
+/// asked for again and again, at growing pauses. A FIFO, a
 /// device or a folder is never opened and reads as Failed, as does a file this user may not read,
 /// and one behind another user's symbolic link in a sticky folder that anyone may write (see
 /// Update).
@@ -87,10 +90,11 @@ struct Updated {
 ///
 /// A symbolic link is followed to the file it points to, and one that points nowhere creates that
 /// file. The kernel follows the links when the file is opened, with its own protections, and the
-/// file it opens must be the one planned. A link in a sticky folder that anyone may write (such as
-/// /tmp) is followed only when it belongs to this user or to the folder's owner, as Linux's
-/// protected_symlinks does, whatever the system's setting; another is refused ("permission
-/// denied"), so that no other user can send a write into a file of ours.
+/// file it opens must be the one planned. Every link on the path, to the file or to a folder on the
+/// way, that lies in a sticky folder anyone may write (such as /tmp) is followed only when it
+/// belongs to this user or to the folder's owner, as Linux's protected_symlinks does, whatever the
+/// system's setting; another is refused ("permission denied"), so that no other user can send a
+/// write into a file of ours.
 ///
 /// The new content goes into a new file beside the old one, unnamed until it is complete (or,
 /// where the file system has no unnamed files, under a temporary name that the next write removes
@@ -105,56 +109,71 @@ struct Updated {
 /// one file), when this user cannot give a new file its owner, group or attributes, and when it
 /// cannot be renamed over (a file mounted on its own, as a container is handed one file). Room is
 /// made first, so a full disk or a size limit refuses the write before anything changes. Then a
-/// crash record of what will be written (the file's identity, the offset, the new size, the new
-/// bytes and their checksum) is made durable in this user's state folder, $XDG_STATE_HOME/digbox
-/// (~/.local/state/digbox); with no such folder to be had, the write is refused with the reason.
-/// The rewrite runs in a child process that blocks every signal it can and leaves this program's
-/// process group and session, so that it finishes even should this program be interrupted (Ctrl+C,
-/// a closed terminal, a logout) or killed meanwhile, and readers wait for it; the record goes once
-/// the new bytes are on the disk. Should the rewrite be cut short anyhow (the child killed alone,
-/// every process killed together, a power cut), the next Read or Update of the file finishes it
-/// from the record, under the lock, so this library only ever reads the old content or the new.
-/// What another program may see in between: until the child ends, the old or the new file, for as
-/// long as it honours the lock (flock); after a crash and before this library next touches the
-/// file, the old bytes up to where the change begins and, from there, the new bytes up to any
-/// point followed by the old ones (and, where the file shrinks, the old end). A reader of this
-/// library run by another user, who has no access to the record, sees the same.
+/// crash record is made durable in this user's state folder: the file's identity (its device, its
+/// number, and its birth time and generation where the system keeps them), the name it was written
+/// through, the stretch that changes as it was and as it will be, and checksums of the bytes
+/// around it. The folder is found from the user's own identity, never from a HOME of someone
+/// else's: $XDG_STATE_HOME/digbox where that folder is this user's, else ~/.local/state/digbox in
+/// the home that the user database names, where that home is this user's, else
+/// /var/tmp/digbox-<uid>; it must be this user's alone, and with none to be had the write is
+/// refused with the reason. The writer then rewrites the file, holding its lock, and removes the
+/// record once the new bytes are on the disk. Should the rewrite fail (a full disk part-way, an
+/// input/output error), the old bytes are put back and the record goes for good before the failure
+/// is reported, so a write reported as failed never takes effect; where even that fails, the
+/// write is reported as "<reason>; the new content is kept in a crash record, and the next read or
+/// write of the file will finish writing it", which it does. Should the writer die in the middle
+/// (killed, interrupted, a power cut), the next Read or Update of the file finishes the rewrite
+/// from the record, under the lock, so this library only ever reads the old content or the new;
+/// but only where the file still holds the old bytes, the new ones or the one turning into the
+/// other. A file that another program changed since, or a file made afresh that got the same number,
+/// is left as it is and the record dropped; a record whose file is gone, or has another file under
+/// its name, is removed at this user's next access of any file. What another program may see:
+/// while a rewrite runs, the old or the new file, for as long as it honours the lock (flock); after
+/// a crash and before this library next touches the file, the old bytes up to where the change
+/// begins and, from there, the new bytes up to any point followed by the old ones (and, where the
+/// file shrinks, the old end). A reader of this library run by another user, who has no access to
+/// the record, sees the same.
 ///
 /// These promises hold on local file systems that overwrite a file's blocks in place: ext2, ext3
 /// and ext4, XFS (for a file whose blocks it shares with no other), tmpfs, and the like. On a
 /// network file system (NFS, SMB, Ceph, AFS), and on a copy-on-write one (Btrfs, ZFS, bcachefs),
-/// a rewrite in place is refused with its reason, since there the lock does not pass to the child
-/// or a full disk can stop an overwrite half-way; the new-file path works there as elsewhere, with
-/// writers on other machines serialised only as far as the server's locks go.
+/// a rewrite in place is refused with its reason, since there the lock does not hold against other
+/// machines and a record on this one cannot finish the rewrite for them, or a full disk can stop an
+/// overwrite half-way; the new-file path works there as elsewhere, with writers on other machines
+/// serialised only as far as the server's locks go.
 ///
-/// Through POSIX alone (macOS, the BSDs, and Linux built with DIGBOX_PORTABLE_POSIX) four of
+/// Through POSIX alone (macOS, the BSDs, and Linux built with DIGBOX_PORTABLE_POSIX) five of
 /// these give way: a new file always has a temporary name until it is complete, so a crash can
 /// leave one behind for the next write to remove; its extended attributes (ACLs among them) are
 /// not copied, for POSIX has no call for them, so a file with any loses them on the new-file path;
 /// no room is made ahead of a rewrite in place, so a full disk stops it part-way, and the old bytes
-/// are put back; and no file system is known for network or copy-on-write, so a rewrite in place
-/// is refused on none.
+/// are put back; a file's identity is its device and number alone, so a file made afresh under an
+/// old number is told by the record's checks of its bytes; and no file system is known for network
+/// or copy-on-write, so a rewrite in place is refused on none.
 ///
 /// On Windows the new content goes into a temporary file beside the old one, made private to this
-/// user (its access list lets no one else in), shared with no one while it is written and brought
+/// user (its access list lets no one else in), shared with no writer while it is written and brought
 /// to the disk (FlushFileBuffers), then given the old file's access list (inherited or protected
 /// as it was), attributes and creation time, and renamed over the old one: through the open file
 /// with POSIX semantics where Windows offers that (Windows 10 1709 and later, on NTFS), which
 /// swaps the two at once even while others have the old one open; elsewhere (older Windows, FAT,
-/// Wine) with ReplaceFileW, which for a moment leaves the name missing and the old file under a
-/// backup name beside it. Readers that find the name missing wait for the writers (LockWait at
-/// most) and look again, and a writer killed in that moment leaves the old file under the backup
-/// name, which the next reader or writer puts back; where ReplaceFileW moved the old file away but
-/// not the new one in, the new one is moved in, or else the old one back. A missing file is moved
+/// Wine) by the classic rename through the open file, which also replaces the old one in one step
+/// where no one holds it open at that moment; and only where that is refused, with ReplaceFileW,
+/// which for a moment leaves the name missing and the old file under a backup name beside it.
+/// Readers that find the name missing wait for the writers (LockWait at most) and look again, and
+/// a writer killed in that moment leaves the old file under the backup name, which the next reader
+/// or writer puts back; where ReplaceFileW moved the old file away but not the new one in, the new
+/// one is moved in, or else the old one back. A missing file is moved
 /// into place with MoveFileExW, write-through, which fails rather than overwrite a file another
 /// writer created meanwhile. Writers of one file are serialised by a named mutex of the session,
 /// which outlives each replace (and by LockFileEx on the file's last possible byte, as before);
 /// readers open the file so that a replacement never waits for them. A file whose folder takes no
 /// new file, or that has other names (hard links), is rewritten in place under a crash record in
-/// %LOCALAPPDATA%\digbox, as above, while it holds a lock on the file's content that readers wait
-/// for; there is no child process to finish it, so a kill leaves it to the next reader or writer,
-/// who finishes it (a reader who may not write the file, or finds it read-only, reads it through
-/// the record). Paths go to every call as UTF-16, long
+/// %LOCALAPPDATA%\digbox (which must be this user's alone, owner and access list, and is never
+/// reached through a reparse point), as above, while it holds a lock on a byte beyond the content
+/// that readers wait at; a reader that gives up waiting reads the file through the record. A kill
+/// leaves the rewrite to the next reader or writer, who finishes it (a reader who may not write
+/// the file, or finds it read-only, reads it through the record). Paths go to every call as UTF-16, long
 /// ones included; files are told apart by their 128-bit number where the file system has one
 /// (ReFS). What does not hold there: a folder cannot be flushed, so a power cut right after the
 /// swap can bring back the old file (whole); a symbolic link is followed only to a file that

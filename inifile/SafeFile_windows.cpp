@@ -783,6 +783,14 @@ bool finishRewrite(HANDLE file, const record::Identity& identity)
     return ::DeleteFileW(recordPath(folder, identity).c_str()) || ::GetLastError() == ERROR_FILE_NOT_FOUND;
 }
 
+// Cuts the record to nothing, on the disk: a record that did not reach the disk whole is dropped.
+bool emptyRecord(const std::wstring& name)
+{
+    const Handle record(::CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, TRUNCATE_EXISTING,
+                                      FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    return record && ::FlushFileBuffers(record.get());
+}
+
 // Rewrites the file where it stands, for a file whose folder takes no new file or that has other
 // names: the stretch that changes is first made durable in a crash record, and a rewrite cut short
 // (the writer killed, a power cut) is finished by the next reader or writer from it. Readers wait
@@ -816,8 +824,10 @@ void rewriteInPlace(const std::string& path, const std::string& target, HANDLE f
         ::DeleteFileW(recordName.c_str()); // should it stay, it changes nothing
         return;
     }
+    // The record is emptied on the disk before it goes, for a folder cannot be flushed: should its
+    // name come back after a power cut, it holds nothing to apply.
     const DWORD error = ::GetLastError();
-    if (apply(file, rewrite.undone()) && ::DeleteFileW(recordName.c_str()))
+    if (apply(file, rewrite.undone()) && emptyRecord(recordName) && ::DeleteFileW(recordName.c_str()))
         fail(path, error);
     ThrowIniWriteError(path, reasonOf(error) + "; the new content is kept in a crash record, and the next read or "
                                                "write of the file will finish writing it");
