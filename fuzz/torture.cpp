@@ -14,9 +14,16 @@
 #include <string_view>
 #include <vector>
 
-#if __has_include(<sanitizer/common_interface_defs.h>)
-#include <sanitizer/common_interface_defs.h>
+// The sanitizers' runtime, where the build has one (the header is there either way).
+#if defined(__SANITIZE_ADDRESS__)
 #define DIGBOX_HAS_SANITIZER_CALLBACK 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define DIGBOX_HAS_SANITIZER_CALLBACK 1
+#endif
+#endif
+#ifdef DIGBOX_HAS_SANITIZER_CALLBACK
+#include <sanitizer/common_interface_defs.h>
 #endif
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv);

@@ -119,10 +119,10 @@ int followLinks(const std::string& path, std::string& file)
     }
     if (!followed)
         file = path; // as the caller wrote it
-    else if (walked.empty())
-        file = "/";
+    else if (walked.starts_with("./"))
+        file = walked.substr(2);
     else
-        file = walked.starts_with("./") ? walked.substr(2) : walked;
+        file = walked.empty() ? std::string(1, '/') : std::move(walked);
     return 0;
 }
 

@@ -10,6 +10,7 @@
 
 #include <Digbox/runtime/errors.h>
 
+#include <array>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
@@ -17,6 +18,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/uio.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -154,11 +156,47 @@ void sweep(int folder, const std::string& except)
     ::closedir(dir);
 }
 
+// Writes the pieces one after another from offset; false with errno set.
+bool writeAll(int fd, const record::Pieces& pieces, std::size_t offset)
+{
+    for (const std::string_view piece : pieces) {
+        if (!writeAt(fd, piece, static_cast<off_t>(offset)))
+            return false;
+        offset += piece.size();
+    }
+    return true;
+}
+
+// Writes a new record's pieces from its start, in as few calls as the system takes.
+bool writeRecord(int fd, std::array<std::string_view, 8> pieces)
+{
+    std::array<iovec, 8> vectors {};
+    for (std::size_t first = 0; first < pieces.size();) {
+        std::size_t count = 0;
+        for (std::size_t index = first; index < pieces.size(); ++index)
+            vectors[count++] = {const_cast<char*>(pieces[index].data()), pieces[index].size()};
+        const ssize_t written = ::writev(fd, vectors.data(), static_cast<int>(count));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0) {
+            if (written == 0)
+                errno = EIO;
+            return false;
+        }
+        auto left = static_cast<std::size_t>(written);
+        for (; first < pieces.size() && left >= pieces[first].size(); ++first)
+            left -= pieces[first].size();
+        if (first < pieces.size())
+            pieces[first].remove_prefix(left);
+    }
+    return true;
+}
+
 // Writes the rewrite into the file and brings it to the disk; false with errno set.
 bool apply(int fd, const record::Rewrite& rewrite)
 {
-    return writeAt(fd, rewrite.will, static_cast<off_t>(rewrite.offset)) &&
-           ::ftruncate(fd, static_cast<off_t>(rewrite.newSize)) == 0 && system::flushData(fd);
+    return writeAll(fd, rewrite.will, rewrite.offset) && ::ftruncate(fd, static_cast<off_t>(rewrite.newSize)) == 0 &&
+           system::flushData(fd);
 }
 
 // The absolute name of the file, so that a later access from anywhere can look for it.
@@ -259,12 +297,13 @@ void Records::rewrite(const std::string& path, int fd, std::string_view old, con
     const record::Rewrite rewrite = record::Rewrite::between(old, content);
 
     // The record, whole and on the disk under its name, before the file is touched.
+    std::string frame;
     const Fd recordFd(::openat(m_folder.get(), m_name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
                                0600));
     if (!recordFd)
         fail(path, errno);
     if (lock(recordFd.get(), LOCK_EX, Clock::now() + LockWait) != 0 ||
-        !writeAt(recordFd.get(), record::encode(m_file, absolute(target), rewrite), 0) ||
+        !writeRecord(recordFd.get(), record::encode(m_file, absolute(target), rewrite, frame)) ||
         !system::flushData(recordFd.get()) || ::fsync(m_folder.get()) != 0) {
         const int error = errno;
         remove(recordFd.get(), false);

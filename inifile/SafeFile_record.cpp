@@ -116,6 +116,58 @@ std::pair<std::size_t, std::size_t> changedSpan(std::string_view old, const Cont
 
 } // namespace
 
+namespace {
+
+std::size_t sizeOf(const Pieces& pieces)
+{
+    std::size_t size = 0;
+    for (const std::string_view piece : pieces)
+        size += piece.size();
+    return size;
+}
+
+// The part [from, to) of bytes in pieces.
+Pieces part(const Pieces& pieces, std::size_t from, std::size_t to)
+{
+    Pieces result;
+    std::size_t start = 0;
+    for (std::size_t index = 0; index < pieces.size(); ++index) {
+        const std::size_t end = start + pieces[index].size();
+        const std::size_t first = std::clamp(from, start, end) - start;
+        const std::size_t last = std::clamp(to, start, end) - start;
+        result[index] = pieces[index].substr(first, last - first);
+        start = end;
+    }
+    return result;
+}
+
+// Whether bytes, from at on, begin with the pieces' bytes as far as bytes go.
+class Cursor {
+public:
+    explicit Cursor(const Pieces& pieces)
+        : m_pieces(pieces)
+    {
+    }
+    // The next byte, or nothing past the end.
+    std::optional<char> next()
+    {
+        while (m_index < m_pieces.size() && m_at == m_pieces[m_index].size()) {
+            ++m_index;
+            m_at = 0;
+        }
+        if (m_index == m_pieces.size())
+            return std::nullopt;
+        return m_pieces[m_index][m_at++];
+    }
+
+private:
+    const Pieces& m_pieces;
+    std::size_t m_index = 0;
+    std::size_t m_at = 0;
+};
+
+} // namespace
+
 Rewrite Rewrite::between(std::string_view old, const Content& content)
 {
     const auto [from, to] = changedSpan(old, content);
@@ -123,16 +175,9 @@ Rewrite Rewrite::between(std::string_view old, const Content& content)
     rewrite.offset = from;
     rewrite.oldSize = old.size();
     rewrite.newSize = content.size();
-    std::size_t start = 0;
-    for (const std::string_view piece : {content.before, content.inserted, content.after}) {
-        const std::size_t end = start + piece.size();
-        const std::size_t first = std::clamp(from, start, end) - start;
-        const std::size_t last = std::clamp(to, start, end) - start;
-        rewrite.will += piece.substr(first, last - first);
-        start = end;
-    }
+    rewrite.will = part({content.before, content.inserted, content.after}, from, to);
     const std::size_t oldTo = old.size() == content.size() ? to : old.size();
-    rewrite.was = old.substr(from, oldTo - from);
+    rewrite.was = {old.substr(from, oldTo - from), {}, {}};
     rewrite.head = checksum(old.substr(0, from));
     rewrite.tail = checksum(old.substr(oldTo));
     return rewrite;
@@ -144,14 +189,16 @@ bool Rewrite::fits(std::string_view bytes) const
     const std::size_t shorter = std::min(oldSize, newSize);
     if (size < shorter || size > std::max(oldSize, newSize) || checksum(bytes.substr(0, offset)) != head)
         return false;
-    const std::size_t end = oldSize == newSize ? offset + was.size() : size;
+    const std::size_t end = oldSize == newSize ? offset + sizeOf(was) : size;
     if (checksum(bytes.substr(end)) != tail)
         return false;
+    Cursor old(was);
+    Cursor changed(will);
     for (std::size_t at = offset; at < end; ++at) {
-        const std::size_t i = at - offset;
         const char byte = bytes[at];
-        if (!((i < was.size() && byte == was[i]) || (i < will.size() && byte == will[i]) ||
-              (at >= shorter && byte == '\0')))
+        const auto before = old.next();
+        const auto after = changed.next();
+        if (byte != before && byte != after && !(at >= shorter && byte == '\0'))
             return false;
     }
     return true;
@@ -159,9 +206,14 @@ bool Rewrite::fits(std::string_view bytes) const
 
 void Rewrite::applyTo(std::string& bytes) const
 {
-    if (bytes.size() < offset + will.size())
-        bytes.resize(offset + will.size(), '\0');
-    bytes.replace(offset, will.size(), will);
+    const std::size_t length = sizeOf(will);
+    if (bytes.size() < offset + length)
+        bytes.resize(offset + length, '\0');
+    std::size_t at = offset;
+    for (const std::string_view piece : will) {
+        bytes.replace(at, piece.size(), piece);
+        at += piece.size();
+    }
     bytes.resize(newSize, '\0');
 }
 
@@ -211,7 +263,8 @@ std::string name(const Identity& file)
     return text;
 }
 
-std::string encode(const Identity& file, std::string_view path, const Rewrite& rewrite)
+std::array<std::string_view, 8> encode(const Identity& file, std::string_view path, const Rewrite& rewrite,
+                                       std::string& frame)
 {
     Header header {};
     std::memcpy(header.magic, magic, sizeof magic);
@@ -222,15 +275,30 @@ std::string encode(const Identity& file, std::string_view path, const Rewrite& r
     header.head = rewrite.head;
     header.tail = rewrite.tail;
     header.pathSize = path.size();
-    header.wasSize = rewrite.was.size();
-    header.willSize = rewrite.will.size();
-    std::string bytes(reinterpret_cast<const char*>(&header), sizeof header);
-    bytes.reserve(sizeof header + path.size() + rewrite.was.size() + rewrite.will.size() + sizeof(std::uint64_t));
-    bytes += path;
-    bytes += rewrite.was;
-    bytes += rewrite.will;
-    const std::uint64_t sum = checksum(bytes);
-    bytes.append(reinterpret_cast<const char*>(&sum), sizeof sum);
+    header.wasSize = sizeOf(rewrite.was);
+    header.willSize = sizeOf(rewrite.will);
+    frame.assign(reinterpret_cast<const char*>(&header), sizeof header);
+    frame += path;
+    Checksum sum;
+    sum.add(frame);
+    for (const Pieces* pieces : {&rewrite.was, &rewrite.will}) {
+        for (const std::string_view piece : *pieces)
+            sum.add(piece);
+    }
+    const std::uint64_t value = sum.value();
+    const std::size_t start = frame.size();
+    frame.append(reinterpret_cast<const char*>(&value), sizeof value);
+    const std::string_view all = frame;
+    return {all.substr(0, start), rewrite.was[0], rewrite.was[1], rewrite.was[2],
+            rewrite.will[0], rewrite.will[1], rewrite.will[2], all.substr(start)};
+}
+
+std::string encode(const Identity& file, std::string_view path, const Rewrite& rewrite)
+{
+    std::string frame;
+    std::string bytes;
+    for (const std::string_view piece : encode(file, path, rewrite, frame))
+        bytes += piece;
     return bytes;
 }
 
@@ -267,8 +335,8 @@ std::optional<Record> decode(std::string_view bytes)
     rewrite.newSize = header.newSize;
     rewrite.head = header.head;
     rewrite.tail = header.tail;
-    rewrite.was = body.substr(0, header.wasSize);
-    rewrite.will = body.substr(header.wasSize, header.willSize);
+    rewrite.was = {body.substr(0, header.wasSize), {}, {}};
+    rewrite.will = {body.substr(header.wasSize, header.willSize), {}, {}};
     return record;
 }
 

@@ -34,16 +34,21 @@ namespace record {
 /// its generation), where the system keeps that.
 using Identity = std::array<unsigned char, 48>;
 
+/// Bytes in up to three pieces, one after another, as a file's new content comes.
+using Pieces = std::array<std::string_view, 3>;
+
 /// A rewrite of a file's stretch [offset, ...): was, the old bytes there, become will, and the file
 /// its new size. Where the size changes the stretch runs to the end of the file; where it stays the
 /// same it ends at the last byte that changes. head and tail are checksums of the bytes before and
-/// after the stretch, which the rewrite never touches.
+/// after the stretch, which the rewrite never touches. The bytes are not copied: was and will
+/// point into what the rewrite was made from (the old bytes and the content, or a record's bytes),
+/// which must outlive it.
 struct Rewrite {
     std::size_t offset = 0;
     std::size_t oldSize = 0;
     std::size_t newSize = 0;
-    std::string was;
-    std::string will;
+    Pieces was;
+    Pieces will;
     std::uint64_t head = 0;
     std::uint64_t tail = 0;
 
@@ -62,7 +67,8 @@ struct Rewrite {
     Rewrite undone() const;
 };
 
-/// A record read back: the file it is for, the name the file was written through, and the rewrite.
+/// A record read back: the file it is for, the name the file was written through, and the rewrite,
+/// which points into the record's bytes.
 struct Record {
     Identity file {};
     std::string path;
@@ -80,10 +86,15 @@ bool ReadThrough(const std::function<std::optional<std::string>()>& record,
 /// the same number, so that a file made afresh under it finds a dead one's record, and drops it.
 std::string name(const Identity& file);
 
-/// The record's bytes.
+/// The record's bytes, in the pieces to be written one after another: the start (its header and
+/// the name) and the end (its checksum) are kept in frame, the stretch's bytes are the rewrite's own.
+std::array<std::string_view, 8> encode(const Identity& file, std::string_view path, const Rewrite& rewrite,
+                                       std::string& frame);
+
+/// The record's bytes, whole.
 std::string encode(const Identity& file, std::string_view path, const Rewrite& rewrite);
 
-/// The record that bytes hold; nothing where they did not reach the disk whole.
+/// The record that bytes hold, pointing into them; nothing where they did not reach the disk whole.
 std::optional<Record> decode(std::string_view bytes);
 
 } // namespace record

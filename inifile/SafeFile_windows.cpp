@@ -756,8 +756,13 @@ bool apply(HANDLE file, const record::Rewrite& rewrite)
 {
     FILE_END_OF_FILE_INFO end {};
     end.EndOfFile.QuadPart = static_cast<LONGLONG>(rewrite.newSize);
-    return writeAt(file, rewrite.will, rewrite.offset) &&
-           ::SetFileInformationByHandle(file, FileEndOfFileInfo, &end, sizeof end) && ::FlushFileBuffers(file);
+    std::uint64_t at = rewrite.offset;
+    for (const std::string_view piece : rewrite.will) {
+        if (!writeAt(file, piece, at))
+            return false;
+        at += piece.size();
+    }
+    return ::SetFileInformationByHandle(file, FileEndOfFileInfo, &end, sizeof end) && ::FlushFileBuffers(file);
 }
 
 // Finishes a rewrite in place that a writer left undone (killed, or cut short by a power cut), from
@@ -807,13 +812,17 @@ void rewriteInPlace(const std::string& path, const std::string& target, HANDLE f
     if (!lockGate(file, true, deadline))
         ThrowIniWriteError(path, LockTimeoutReason());
     const record::Rewrite rewrite = record::Rewrite::between(old, content);
-    const std::string bytes = record::encode(identity, absolute(target), rewrite);
+    std::string frame;
+    const auto pieces = record::encode(identity, absolute(target), rewrite, frame);
     const std::wstring recordName = recordPath(folder, identity);
     {
         PrivateDescriptor descriptor;
         const Handle record(::CreateFileW(recordName.c_str(), GENERIC_WRITE, 0, descriptor.attributes(), CREATE_NEW,
                                           FILE_ATTRIBUTE_NORMAL, nullptr));
-        if (!record || !writeAll(record.get(), bytes) || !::FlushFileBuffers(record.get())) {
+        bool written = static_cast<bool>(record);
+        for (const std::string_view piece : pieces)
+            written = written && writeAll(record.get(), piece);
+        if (!written || !::FlushFileBuffers(record.get())) {
             const DWORD error = ::GetLastError();
             if (record)
                 ::DeleteFileW(recordName.c_str());

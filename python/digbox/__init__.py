@@ -4,9 +4,9 @@
 TDigbox is a PyQt6 widget like any other: a line edit that lets through only keystrokes that can
 form a number and can watch the number against a lower and an upper bound. DigboxField is its
 Qt Quick twin: call add_qml_import_path(engine) and "import Digbox" in QML. The number rules
-(StrToFloat, FloatToStr...) and the INI layer (TIniFile, TINIFile_2) come with it; an INI call lets
-other Python threads run while it waits for a lock or writes. Every error of
-the libraries is raised as a subclass of DigboxError with the library's class name and message.
+(StrToFloat, FloatToStr...) and the INI layer (TIniFile, TINIFile_2) come with it; an INI call
+lets other Python threads run while it waits for a lock or writes. Every error of the libraries is
+raised as a subclass of DigboxError with the library's class name and message.
 
 The classes are also reachable as Digbox.TDigbox and so on, the C++ names, which is how forms made
 in Qt Designer name them.

@@ -252,15 +252,15 @@ private:
 std::vector<Disk> possibleDisks(const Disk& durable, const Disk& left)
 {
     std::vector<std::function<void(Disk&)>> choices; // each makes one thing as it was left
-    for (const auto& [folder, listing] : left.folders) {
-        const auto flushed = durable.folders.find(folder);
-        if (flushed == durable.folders.end() || flushed->second != listing)
-            choices.push_back([folder, listing](Disk& disk) { disk.folders[folder] = listing; });
+    for (const auto& folder : left.folders) {
+        const auto flushed = durable.folders.find(folder.first);
+        if (flushed == durable.folders.end() || flushed->second != folder.second)
+            choices.push_back([folder](Disk& disk) { disk.folders[folder.first] = folder.second; });
     }
-    for (const auto& [key, bytes] : left.bytes) {
-        const auto flushed = durable.bytes.find(key);
-        if (flushed == durable.bytes.end() || flushed->second != bytes)
-            choices.push_back([key, bytes](Disk& disk) { disk.bytes[key] = bytes; });
+    for (const auto& file : left.bytes) {
+        const auto flushed = durable.bytes.find(file.first);
+        if (flushed == durable.bytes.end() || flushed->second != file.second)
+            choices.push_back([file](Disk& disk) { disk.bytes[file.first] = file.second; });
     }
     EXPECT_LE(choices.size(), 10u);
     std::vector<Disk> disks;

@@ -305,10 +305,10 @@ std::vector<sock_filter> largeWritesPastTheStart(std::uint32_t longest, std::uin
 }
 
 // A file rewritten in place (its folder takes no new file) whose key k gets a longer value: the
-// stretch from the old value to the end changes.
+// stretch from the old value to the end changes, and the new value alone is longer than all of it.
 struct InPlaceFixture {
     std::string old = "[S]\nk=1\nz=" + std::string(100, 'z') + "\n";
-    std::string value = std::string(50, 'v');
+    std::string value = std::string(200, 'v');
     std::string changed = *ini::WithValue(old, "S", "k", value);
     std::size_t was = old.size() - 6; // the old bytes of the stretch, from the value on
 };
