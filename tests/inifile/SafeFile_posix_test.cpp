@@ -322,13 +322,15 @@ TEST_F(SafeFile, ARewriteInPlaceThatFailsPartWayNeverTakesEffectUnannounced)
     struct Case {
         std::string name;
         std::uint32_t longest; // the longest write at an offset that the disk still takes
+        int error;
         std::string reason;
         std::string after;
     };
+    const auto longest = static_cast<std::uint32_t>(f.was);
     const Case cases[] = {
-        {"the rewrite fails, and the old bytes go back", static_cast<std::uint32_t>(f.was), "no space left on device",
-         f.old},
-        {"putting the old bytes back fails too", static_cast<std::uint32_t>(f.was - 1),
+        {"a full disk stops the rewrite, and the old bytes go back", longest, ENOSPC, "no space left on device", f.old},
+        {"the disk fails the rewrite, and the old bytes go back", longest, EIO, "input/output error", f.old},
+        {"putting the old bytes back fails too", longest - 1, ENOSPC,
          "no space left on device; the new content is kept in a crash record, and the next read or write of the "
          "file will finish writing it",
          f.changed},
@@ -339,7 +341,7 @@ TEST_F(SafeFile, ARewriteInPlaceThatFailsPartWayNeverTakesEffectUnannounced)
         put(file, f.old);
         makeReadOnly(lockedFolder);
         const int result = inChild([&] {
-            if (!installFilter(largeWritesPastTheStart(c.longest, SECCOMP_RET_ERRNO | ENOSPC)))
+            if (!installFilter(largeWritesPastTheStart(c.longest, SECCOMP_RET_ERRNO | static_cast<std::uint32_t>(c.error))))
                 return 77;
             try {
                 TIniFile(file).WriteString("S", "k", f.value);
