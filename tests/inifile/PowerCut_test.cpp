@@ -311,24 +311,7 @@ void setUp(const Disk& disk)
     }
 }
 
-class PowerCut : public TempFolder {
-protected:
-    void SetUp() override
-    {
-        TempFolder::SetUp();
-        std::string pattern = (fs::temp_directory_path() / "inifile-state-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        state = pattern;
-        ::setenv("XDG_STATE_HOME", state.c_str(), 1);
-    }
-    void TearDown() override
-    {
-        TempFolder::TearDown();
-        fs::remove_all(state);
-    }
-
-    fs::path state;
-};
+class PowerCut : public TempFolderAndState {};
 
 TEST_F(PowerCut, AtAnyMomentOfAWriteLeavesTheOldFileOrTheNew)
 {

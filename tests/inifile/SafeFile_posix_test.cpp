@@ -44,24 +44,8 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::string_literals;
 
-class SafeFile : public TempFolder {
+class SafeFile : public TempFolderAndState {
 protected:
-    // The crash records of this test's rewrites in place: a folder of its own, outside the test's
-    // folder (which tests make read-only).
-    void SetUp() override
-    {
-        TempFolder::SetUp();
-        std::string pattern = (fs::temp_directory_path() / "inifile-state-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        state = pattern;
-        ::setenv("XDG_STATE_HOME", state.c_str(), 1);
-    }
-    void TearDown() override
-    {
-        TempFolder::TearDown();
-        fs::remove_all(state);
-    }
-
     // The records left in the state folder.
     std::size_t records() const
     {
@@ -71,8 +55,6 @@ protected:
                                                                                      fs::directory_iterator()))
                                           : 0;
     }
-
-    fs::path state;
 
     // The file's bytes as a reader of ours sees them: after any rewrite under way.
     static std::string locked(const std::string& file)

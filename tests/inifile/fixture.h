@@ -58,3 +58,26 @@ protected:
 
     std::filesystem::path folder;
 };
+
+#ifndef _WIN32
+// A fresh folder, and a state folder of the test's own for the crash records of rewrites in place,
+// outside the test's folder (which tests make read-only).
+class TempFolderAndState : public TempFolder {
+protected:
+    void SetUp() override
+    {
+        TempFolder::SetUp();
+        std::string pattern = (std::filesystem::temp_directory_path() / "inifile-state-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        state = pattern;
+        ::setenv("XDG_STATE_HOME", state.c_str(), 1);
+    }
+    void TearDown() override
+    {
+        TempFolder::TearDown();
+        std::filesystem::remove_all(state);
+    }
+
+    std::filesystem::path state;
+};
+#endif
