@@ -125,6 +125,8 @@ bool stillNamed(int folder, const std::string& name, int fd)
 // record can never be applied again. A file that cannot be opened to tell is taken to be there.
 bool isGone(const record::Record& record)
 {
+    if (record.path.empty())
+        return false; // a record of the earlier format does not say: its own file's access handles it
     struct stat st {};
     if (::stat(record.path.c_str(), &st) != 0)
         return errno == ENOENT || errno == ENOTDIR;
@@ -269,7 +271,7 @@ bool Records::finish(int fd)
     // another file that had the same number, or of this one before another program changed it,
     // can never apply. What it left may come back after a power cut: it is dropped again then.
     std::string current;
-    if (!record || record->file != m_file || !readAll(fd, current) || !record->rewrite.fits(current))
+    if (!record || !record->isFor(m_file) || !readAll(fd, current) || !record->rewrite.fits(current))
         return remove(recordFd.get(), false);
     // Once the new bytes are on the disk, a record that came back would change nothing.
     return apply(fd, record->rewrite) && remove(recordFd.get(), false);

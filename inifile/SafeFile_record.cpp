@@ -36,6 +36,18 @@ struct Header {
 // The part of an identity that a record's name carries: the device and the number.
 constexpr std::size_t namedPart = 24;
 
+// The earlier format, which the library before this one wrote: magic, the file's device and
+// number, the offset, the new size and the new bytes' size; then the new bytes; then the checksum.
+// Its records are still finished, as they were then.
+constexpr char earlierMagic[8] = {'D', 'G', 'B', 'X', 'R', 'W', '0', '2'};
+struct EarlierHeader {
+    char magic[8];
+    std::array<unsigned char, namedPart> file;
+    std::uint64_t offset;
+    std::uint64_t newSize;
+    std::uint64_t dataSize;
+};
+
 // A checksum that tells a record that did not reach the disk whole, and bytes around a stretch that
 // another program changed, eight bytes at a step. Not a defence against anyone: only this user may
 // write the folder.
@@ -80,12 +92,6 @@ private:
     unsigned m_filled = 0;
 };
 
-std::uint64_t checksum(std::string_view bytes)
-{
-    Checksum sum;
-    sum.add(bytes);
-    return sum.value();
-}
 
 // The stretch of the new content that differs from the old bytes, [from, to): from the first byte
 // that changes to the end, or, where the size stays the same, to the last byte that changes.
@@ -183,8 +189,17 @@ Rewrite Rewrite::between(std::string_view old, const Content& content)
     return rewrite;
 }
 
+std::uint64_t checksum(std::string_view bytes)
+{
+    Checksum sum;
+    sum.add(bytes);
+    return sum.value();
+}
+
 bool Rewrite::fits(std::string_view bytes) const
 {
+    if (!checked)
+        return true;
     const std::size_t size = bytes.size();
     const std::size_t shorter = std::min(oldSize, newSize);
     if (size < shorter || size > std::max(oldSize, newSize) || checksum(bytes.substr(0, offset)) != head)
@@ -240,7 +255,7 @@ bool ReadThrough(const std::function<std::optional<std::string>()>& record,
             continue;
         if (before) {
             const auto found = decode(*before);
-            if (found && found->file == identity && found->rewrite.fits(bytes))
+            if (found && found->isFor(identity) && found->rewrite.fits(bytes))
                 found->rewrite.applyTo(bytes);
             return true;
         }
@@ -302,8 +317,41 @@ std::string encode(const Identity& file, std::string_view path, const Rewrite& r
     return bytes;
 }
 
+bool Record::isFor(const Identity& identity) const
+{
+    const std::size_t compared = path.empty() && !rewrite.checked ? namedPart : identity.size();
+    return std::equal(identity.begin(), identity.begin() + static_cast<std::ptrdiff_t>(compared), file.begin());
+}
+
+namespace {
+
+std::optional<Record> decodeEarlier(std::string_view bytes)
+{
+    EarlierHeader header {};
+    std::uint64_t sum = 0;
+    if (bytes.size() < sizeof header + sizeof sum)
+        return std::nullopt;
+    std::memcpy(&header, bytes.data(), sizeof header);
+    std::memcpy(&sum, bytes.data() + bytes.size() - sizeof sum, sizeof sum);
+    if (std::memcmp(header.magic, earlierMagic, sizeof earlierMagic) != 0 ||
+        header.dataSize != bytes.size() - sizeof header - sizeof sum || header.offset > header.newSize ||
+        header.dataSize > header.newSize - header.offset || checksum(bytes.substr(0, bytes.size() - sizeof sum)) != sum)
+        return std::nullopt;
+    Record record;
+    std::copy(header.file.begin(), header.file.end(), record.file.begin());
+    record.rewrite.offset = header.offset;
+    record.rewrite.newSize = header.newSize;
+    record.rewrite.will = {bytes.substr(sizeof header, header.dataSize), {}, {}};
+    record.rewrite.checked = false;
+    return record;
+}
+
+} // namespace
+
 std::optional<Record> decode(std::string_view bytes)
 {
+    if (bytes.starts_with(std::string_view(earlierMagic, sizeof earlierMagic)))
+        return decodeEarlier(bytes);
     Header header {};
     std::uint64_t sum = 0;
     if (bytes.size() < sizeof header + sizeof sum)

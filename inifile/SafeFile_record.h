@@ -51,6 +51,9 @@ struct Rewrite {
     Pieces will;
     std::uint64_t head = 0;
     std::uint64_t tail = 0;
+    /// False for a record of this library's earlier format, which held the new bytes alone: it fits
+    /// whatever the file holds, as it did then.
+    bool checked = true;
 
     /// What turns old into the content.
     static Rewrite between(std::string_view old, const Content& content);
@@ -71,8 +74,12 @@ struct Rewrite {
 /// which points into the record's bytes.
 struct Record {
     Identity file {};
-    std::string path;
+    std::string path; ///< empty in a record of the earlier format
     Rewrite rewrite;
+
+    /// Whether the record was made for the file: its whole identity, or, in a record of the earlier
+    /// format, its device and number.
+    bool isFor(const Identity& identity) const;
 };
 
 /// Reads a file whole, as a rewrite in place under way or left undone would make it, for a reader
@@ -81,6 +88,9 @@ struct Record {
 /// file's record, or nothing where there is none; file reads the file, false with the reason set.
 bool ReadThrough(const std::function<std::optional<std::string>()>& record,
                  const std::function<bool(std::string&)>& file, const Identity& identity, std::string& bytes);
+
+/// The checksum that records carry, of their own bytes and of the bytes around a stretch.
+std::uint64_t checksum(std::string_view bytes);
 
 /// The name of the record of a file in the folder of records: the same for every file that gets
 /// the same number, so that a file made afresh under it finds a dead one's record, and drops it.

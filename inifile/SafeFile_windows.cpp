@@ -683,7 +683,7 @@ void sweepRecords(const std::wstring& folder, const record::Identity& except)
         if (!handle || !readAll(handle.get(), bytes))
             continue;
         const auto found = record::decode(bytes);
-        if (!found)
+        if (!found || found->path.empty()) // a record of the earlier format does not say where its file is
             continue;
         bool gone = true;
         try {
@@ -779,7 +779,7 @@ bool finishRewrite(HANDLE file, const record::Identity& identity)
         return true;
     const auto found = record::decode(*bytes);
     std::string current;
-    if (found && found->file == identity) {
+    if (found && found->isFor(identity)) {
         if (!readAll(file, current))
             return false;
         if (found->rewrite.fits(current) && !apply(file, found->rewrite))

@@ -3,6 +3,7 @@
 // records and the kill loops. Windows has none of them; there the file tells so.
 #ifndef _WIN32
 #include "inifile/SafeFile.h"
+#include "inifile/SafeFile_record.h"
 
 #include <Digbox/inifile/IniFiles.h>
 #include "inifile/IniText.h"
@@ -399,6 +400,31 @@ TEST_F(SafeFile, ACrashRecordIsAppliedOnlyToTheFileItWasMadeFor)
         }
         EXPECT_EQ(records(), 0u);
     }
+}
+
+// A record that the library's earlier version left (the new bytes alone, under the file's device
+// and number) is still finished by the next access, as that version would have.
+TEST_F(SafeFile, ACrashRecordOfTheEarlierFormatIsStillFinished)
+{
+    const InPlaceFixture f;
+    const std::string file = path("t.ini");
+    put(file, f.changed.substr(0, 30) + f.old.substr(30)); // cut short
+    struct stat st {};
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    const auto word = [](std::uint64_t value) { return std::string(reinterpret_cast<const char*>(&value), 8); };
+    safefile::record::Identity identity {};
+    const std::string numbers = word(st.st_dev) + word(st.st_ino) + word(0);
+    std::copy(numbers.begin(), numbers.end(), identity.begin());
+    const std::size_t offset = 6;
+    std::string record = "DGBXRW02" + numbers + word(offset) + word(f.changed.size()) +
+                         word(f.changed.size() - offset) + f.changed.substr(offset);
+    record += word(safefile::record::checksum(record));
+    fs::create_directories(state / "digbox");
+    fs::permissions(state / "digbox", fs::perms::owner_all, fs::perm_options::replace);
+    put((state / "digbox" / safefile::record::name(identity)).string(), record);
+    EXPECT_EQ(locked(file), f.changed);
+    EXPECT_EQ(get(file), f.changed);
+    EXPECT_EQ(records(), 0u);
 }
 
 TEST_F(SafeFile, AFileMountedOnItsOwnIsWrittenInPlace)
