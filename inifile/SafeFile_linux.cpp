@@ -7,6 +7,8 @@
 #include <string_view>
 #include <fcntl.h>
 #include <linux/fs.h>
+#include <linux/openat2.h>
+#include <sys/syscall.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <linux/magic.h>
@@ -28,6 +30,17 @@ std::string errorText(int error)
     if (!text.empty() && text[0] >= 'A' && text[0] <= 'Z')
         text[0] = static_cast<char>(text[0] - 'A' + 'a');
     return text;
+}
+
+int openNoLinks(const std::string& target, int flags)
+{
+    open_how how {};
+    how.flags = static_cast<__u64>(static_cast<unsigned>(flags));
+    how.resolve = RESOLVE_NO_SYMLINKS;
+    const long fd = ::syscall(SYS_openat2, AT_FDCWD, target.c_str(), &how, sizeof how);
+    if (fd >= 0 || (errno != ENOSYS && errno != EPERM)) // EPERM: a sandbox that refuses the call
+        return static_cast<int>(fd);
+    return ::open(target.c_str(), flags | O_NOFOLLOW); // before Linux 5.6
 }
 
 int openUnnamed(const std::string& folder, mode_t mode)
@@ -68,6 +81,13 @@ Origin originOf(int fd)
     int generation = 0;
     if (::ioctl(fd, FS_IOC_GETVERSION, &generation) == 0)
         origin.generation = static_cast<unsigned>(generation);
+    struct statfs fs {};
+    if (::fstatfs(fd, &fs) == 0) {
+        int parts[2];
+        std::memcpy(parts, &fs.f_fsid, sizeof parts);
+        origin.fileSystem = static_cast<std::uint64_t>(static_cast<unsigned>(parts[0])) << 32 |
+                            static_cast<unsigned>(parts[1]);
+    }
     return origin;
 }
 

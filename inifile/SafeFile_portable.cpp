@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <locale.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace Digbox {
@@ -50,6 +51,11 @@ std::string errorText(int error)
     return "error " + std::to_string(error);
 }
 
+int openNoLinks(const std::string& target, int flags)
+{
+    return ::open(target.c_str(), flags | O_NOFOLLOW); // POSIX can refuse a link in the last name alone
+}
+
 int openUnnamed(const std::string&, mode_t)
 {
     errno = EOPNOTSUPP; // no unnamed files in POSIX: a temporary name it is
@@ -76,9 +82,14 @@ bool flushData(int fd)
     return ::fsync(fd) == 0;
 }
 
-Origin originOf(int)
+Origin originOf(int fd)
 {
-    return {}; // POSIX keeps neither: the record's checks of the bytes tell a new file
+    // POSIX keeps neither birth nor generation: the record's checks of the bytes tell a new file.
+    Origin origin;
+    struct statvfs fs {};
+    if (::fstatvfs(fd, &fs) == 0)
+        origin.fileSystem = static_cast<std::uint64_t>(fs.f_fsid);
+    return origin;
 }
 
 bool copyExtendedAttributes(int, int)

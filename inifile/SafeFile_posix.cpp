@@ -3,6 +3,7 @@
 // SafeFile_posix.h.
 #include "inifile/SafeFile.h"
 #include "inifile/SafeFile_posix.h"
+#include "inifile/SafeFile_system.h"
 
 #include <Digbox/runtime/errors.h>
 
@@ -33,16 +34,21 @@ ReadResult Read(const std::string& path, std::string& bytes)
 {
     bytes.clear();
     std::string target;
-    if (followLinks(path, target) != 0)
-        return ReadResult::Failed;
     struct stat st {};
-    if (::stat(path.c_str(), &st) != 0)
-        return errno == ENOENT ? ReadResult::Missing : ReadResult::Failed;
-    if (!S_ISREG(st.st_mode))
-        return ReadResult::Failed; // a FIFO could block, a device never end
-    Fd fd(::open(path.c_str(), O_RDONLY | openFlags));
-    if (!fd)
-        return errno == ENOENT ? ReadResult::Missing : ReadResult::Failed;
+    Fd fd;
+    // The path's links followed by hand (see followLinks), then the file opened with none on the
+    // way: a link put in meanwhile sends the walk round again.
+    for (int attempt = 0; !fd; ++attempt) {
+        if (followLinks(path, target) != 0)
+            return ReadResult::Failed;
+        if (::stat(target.c_str(), &st) != 0)
+            return errno == ENOENT ? ReadResult::Missing : ReadResult::Failed;
+        if (!S_ISREG(st.st_mode))
+            return ReadResult::Failed; // a FIFO could block, a device never end
+        fd.reset(system::openNoLinks(target, O_RDONLY | openFlags));
+        if (!fd && (errno != ELOOP || attempt == 10))
+            return errno == ENOENT ? ReadResult::Missing : ReadResult::Failed;
+    }
     if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode))
         return ReadResult::Failed;
     const auto deadline = Clock::now() + LockWait;
@@ -52,7 +58,7 @@ ReadResult Read(const std::string& path, std::string& bytes)
     Records records(fd.get(), st);
     if (locked && records.pending()) {
         // A rewrite cut short: finished here, under the lock for writing, where this user may.
-        Fd writable(::open(path.c_str(), O_RDWR | openFlags));
+        Fd writable(system::openNoLinks(target, O_RDWR | openFlags));
         struct stat again {};
         if (writable && ::fstat(writable.get(), &again) == 0 && again.st_ino == st.st_ino &&
             again.st_dev == st.st_dev) {
@@ -102,17 +108,17 @@ Updated Update(const std::string& path, const Plan& plan)
         if (!S_ISREG(st.st_mode))
             failNotRegular(path);
 
-        // The kernel follows the links once more, with its own protections; the file it opens must
-        // be the one planned. A file we may only read is still opened: writing the value it
-        // already holds succeeds.
+        // The file is opened with no link on the way, so a link put in since the walk (another
+        // user's, in a sticky folder) sends the walk round again. A file we may only read is still
+        // opened: writing the value it already holds succeeds.
         int refusal = 0;
-        Fd fd(::open(path.c_str(), O_RDWR | openFlags));
+        Fd fd(system::openNoLinks(target, O_RDWR | openFlags));
         if (!fd && (errno == EACCES || errno == EPERM || errno == EROFS || errno == ETXTBSY)) {
             refusal = errno;
-            fd.reset(::open(path.c_str(), O_RDONLY | openFlags));
+            fd.reset(system::openNoLinks(target, O_RDONLY | openFlags));
         }
         if (!fd) {
-            if (errno == ENOENT)
+            if (errno == ENOENT || errno == ELOOP)
                 continue;
             fail(path, errno);
         }
@@ -125,7 +131,8 @@ Updated Update(const std::string& path, const Plan& plan)
         struct stat current {};
         if (::fstat(fd.get(), &locked) != 0)
             fail(path, errno);
-        if (::stat(target.c_str(), &current) != 0 || current.st_ino != locked.st_ino || current.st_dev != locked.st_dev)
+        if (::lstat(target.c_str(), &current) != 0 || current.st_ino != locked.st_ino ||
+            current.st_dev != locked.st_dev)
             continue;
         if (!S_ISREG(locked.st_mode))
             failNotRegular(path);
@@ -148,7 +155,7 @@ Updated Update(const std::string& path, const Plan& plan)
         removeLeftovers(target);
         if (replace(path, target, fd.get(), locked, *content))
             return {flushFolder(target, folder.get())};
-        records.rewrite(path, fd.get(), bytes, *content);
+        records.rewrite(path, target, fd.get(), bytes, *content);
         return {};
     }
     ThrowIniWriteError(path, "another program keeps replacing the file");

@@ -113,21 +113,27 @@ public:
     /// without the lock, unless another program writes the file its own way meanwhile.
     bool readThrough(int fd, std::string& bytes) const;
 
-    /// Rewrites the file in place from old to content, under a crash record (see Update). Raises
-    /// with the reason when it did not, with the file as it was; or, where neither the rewrite nor
-    /// the putting back of the old bytes could be done, says that the next access will finish it.
-    void rewrite(const std::string& path, int fd, std::string_view old, const Content& content);
+    /// Rewrites the file (target, as path names it) in place from old to content, under a crash
+    /// record (see Update). Raises with the reason when it did not, with the file as it was; or,
+    /// where neither the rewrite nor the putting back of the old bytes could be done, says that the
+    /// next access will finish it.
+    void rewrite(const std::string& path, const std::string& target, int fd, std::string_view old,
+                 const Content& content);
 
 private:
+    // The name of the file's record where there is one: of this version, or of the earlier one.
+    const std::string* found() const;
     // The record's bytes, or nothing when there is none.
     std::optional<std::string> read() const;
-    // Removes the record, which fd, locked, holds open; durably where it must not come back.
-    bool remove(int fd, bool durably) const;
+    // Removes the record called name, which fd, locked, holds open.
+    bool remove(const std::string& name, int fd) const;
 
     std::string m_why; // why there is no folder
     Fd m_folder;
     record::Identity m_file {};
     std::string m_name;
+    record::Identity m_earlierFile {}; // as the earlier version named records
+    std::string m_earlierName;
 };
 
 } // namespace posix

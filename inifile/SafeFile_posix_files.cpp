@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <new>
+#include <stdexcept>
 #include <ctime>
 #include <sys/file.h>
 #include <unistd.h>
@@ -148,7 +150,9 @@ int lock(int fd, int how, Clock::time_point deadline)
     }
 }
 
-bool readAll(int fd, std::string& bytes)
+namespace {
+
+bool readAllOrThrow(int fd, std::string& bytes)
 {
     bytes.clear();
     struct stat st {};
@@ -172,6 +176,21 @@ bool readAll(int fd, std::string& bytes)
     }
     bytes.resize(filled);
     return true;
+}
+
+} // namespace
+
+bool readAll(int fd, std::string& bytes)
+{
+    try {
+        return readAllOrThrow(fd, bytes);
+    } catch (const std::bad_alloc&) {
+        // A file larger than the memory (or a sparse one that claims to be) is no INI file to read.
+    } catch (const std::length_error&) {
+    }
+    bytes.clear();
+    errno = ENOMEM;
+    return false;
 }
 
 bool writeAt(int fd, std::string_view bytes, off_t offset)

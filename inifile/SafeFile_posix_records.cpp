@@ -21,6 +21,7 @@
 #include <sys/uio.h>
 #include <sys/file.h>
 #include <unistd.h>
+#include <vector>
 
 namespace Digbox {
 
@@ -30,16 +31,31 @@ namespace posix {
 
 namespace {
 
+// The file's identity: its file system (by the id the system keeps for it, which outlives a
+// reboot that numbers the devices anew; its device where there is none), its number there, and its
+// origin.
 record::Identity identityOf(int fd, const struct stat& file)
+{
+    record::Identity identity {};
+    const system::Origin origin = system::originOf(fd);
+    const std::uint64_t fileSystem = origin.fileSystem != 0 ? origin.fileSystem : static_cast<std::uint64_t>(file.st_dev);
+    const std::uint64_t inode = static_cast<std::uint64_t>(file.st_ino);
+    std::memcpy(identity.data(), &fileSystem, sizeof fileSystem);
+    std::memcpy(identity.data() + 8, &inode, sizeof inode);
+    std::memcpy(identity.data() + 24, &origin.born, sizeof origin.born);
+    std::memcpy(identity.data() + 32, &origin.generation, sizeof origin.generation);
+    return identity;
+}
+
+// The identity under which the library's earlier version named the file's record: its device and
+// number.
+record::Identity earlierIdentityOf(const struct stat& file)
 {
     record::Identity identity {};
     const std::uint64_t device = static_cast<std::uint64_t>(file.st_dev);
     const std::uint64_t inode = static_cast<std::uint64_t>(file.st_ino);
-    const system::Origin origin = system::originOf(fd);
     std::memcpy(identity.data(), &device, sizeof device);
     std::memcpy(identity.data() + 8, &inode, sizeof inode);
-    std::memcpy(identity.data() + 24, &origin.born, sizeof origin.born);
-    std::memcpy(identity.data() + 32, &origin.generation, sizeof origin.generation);
     return identity;
 }
 
@@ -66,6 +82,22 @@ bool isOwn(const char* path)
     }
 }
 
+// The home folder that the user database names for the user; empty where it names none.
+std::string homeOf(uid_t user)
+{
+    std::vector<char> buffer(4096);
+    for (;;) {
+        passwd entry {};
+        passwd* found = nullptr;
+        const int error = ::getpwuid_r(user, &entry, buffer.data(), buffer.size(), &found);
+        if (error == ERANGE && buffer.size() < (1u << 20)) {
+            buffer.resize(buffer.size() * 2);
+            continue;
+        }
+        return error == 0 && found != nullptr && found->pw_dir != nullptr ? found->pw_dir : "";
+    }
+}
+
 // This user's folder of records, open; -1 with why set when there is none. Found from the user's
 // own identity, never from a home of someone else's (a service run with another user's HOME, or
 // none): $XDG_STATE_HOME/digbox where that folder is this user's (or would be made in a folder of
@@ -79,8 +111,8 @@ int openRecordFolder(bool create, std::string& why)
     if (const char* xdg = std::getenv("XDG_STATE_HOME"); isOwn(xdg)) {
         base = xdg;
         folder = base + "/digbox";
-    } else if (const passwd* user = ::getpwuid(::geteuid()); user != nullptr && isOwn(user->pw_dir)) {
-        base = std::string(user->pw_dir) + "/.local/state";
+    } else if (const std::string home = homeOf(::geteuid()); isOwn(home.c_str())) {
+        base = home + "/.local/state";
         folder = base + "/digbox";
     } else {
         folder = "/var/tmp/digbox-" + std::to_string(::geteuid());
@@ -121,31 +153,37 @@ bool stillNamed(int folder, const std::string& name, int fd)
            named.st_ino == open.st_ino && named.st_dev == open.st_dev;
 }
 
-// Whether the file a record was made for is gone, or another file has its name now: then the
-// record can never be applied again. A file that cannot be opened to tell is taken to be there.
+// Whether the file a record was made for is no longer under the name it was written through (the
+// name is gone from a folder that is there, or another file has it), so that no access will find
+// it there again. Where that cannot be told (the folder missing, as on a disk not mounted yet; a
+// file that cannot be opened), it is taken to be there.
 bool isGone(const record::Record& record)
 {
     if (record.path.empty())
         return false; // a record of the earlier format does not say: its own file's access handles it
     struct stat st {};
-    if (::stat(record.path.c_str(), &st) != 0)
-        return errno == ENOENT || errno == ENOTDIR;
-    const Fd fd(::open(record.path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    if (::lstat(record.path.c_str(), &st) != 0)
+        return errno == ENOENT && ::stat(folderOf(record.path).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    if (!S_ISREG(st.st_mode))
+        return true; // another kind of file has the name: a link, a folder
+    const Fd fd(system::openNoLinks(record.path, O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     return fd && ::fstat(fd.get(), &st) == 0 && identityOf(fd.get(), st) != record.file;
 }
 
 // Removes the records, of other files than the one called except, that can never be applied
 // again. One that someone works with (locked), or that did not reach the disk whole, is left:
 // the next access of its own file handles it.
-void sweep(int folder, const std::string& except)
+void sweep(int folder, const std::string& except, const std::string& alsoExcept)
 {
-    DIR* dir = ::fdopendir(::fcntl(folder, F_DUPFD_CLOEXEC, 0));
+    Fd copy(::fcntl(folder, F_DUPFD_CLOEXEC, 0));
+    DIR* dir = copy ? ::fdopendir(copy.get()) : nullptr;
     if (dir == nullptr)
         return;
+    copy.release(); // the folder's own now
     ::rewinddir(dir);
     while (const dirent* entry = ::readdir(dir)) {
         const std::string name = entry->d_name;
-        if (!name.starts_with("rewrite-") || name == except)
+        if (!name.starts_with("rewrite-") || name == except || name == alsoExcept)
             continue;
         const Fd fd(::openat(folder, name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
         std::string bytes;
@@ -220,41 +258,53 @@ Records::Records(int fd, const struct stat& file)
     , m_folder(openRecordFolder(false, m_why))
     , m_file(identityOf(fd, file))
     , m_name(record::name(m_file))
+    , m_earlierFile(earlierIdentityOf(file))
+    , m_earlierName(record::name(m_earlierFile))
 {
     if (m_folder)
-        sweep(m_folder.get(), m_name);
+        sweep(m_folder.get(), m_name, m_earlierName);
+}
+
+const std::string* Records::found() const
+{
+    struct stat st {};
+    for (const std::string* name : {&m_name, &m_earlierName}) {
+        if (m_folder && ::fstatat(m_folder.get(), name->c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+            return name;
+    }
+    return nullptr;
 }
 
 bool Records::pending() const
 {
-    return m_folder && ::faccessat(m_folder.get(), m_name.c_str(), F_OK, AT_SYMLINK_NOFOLLOW) == 0;
+    return found() != nullptr;
 }
 
 std::optional<std::string> Records::read() const
 {
-    if (!m_folder)
+    const std::string* name = found();
+    if (name == nullptr)
         return std::nullopt;
-    const Fd fd(::openat(m_folder.get(), m_name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+    const Fd fd(::openat(m_folder.get(), name->c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
     std::string bytes;
     if (!fd || !readAll(fd.get(), bytes))
         return std::nullopt;
     return bytes;
 }
 
-bool Records::remove(int fd, bool durably) const
+bool Records::remove(const std::string& name, int fd) const
 {
-    if (!stillNamed(m_folder.get(), m_name, fd))
+    if (!stillNamed(m_folder.get(), name, fd))
         return true; // gone already
-    if (::unlinkat(m_folder.get(), m_name.c_str(), 0) != 0 && errno != ENOENT)
-        return false;
-    return !durably || ::fsync(m_folder.get()) == 0;
+    return ::unlinkat(m_folder.get(), name.c_str(), 0) == 0 || errno == ENOENT;
 }
 
 bool Records::finish(int fd)
 {
-    if (!m_folder)
+    const std::string* name = found();
+    if (name == nullptr)
         return true;
-    const Fd recordFd(::openat(m_folder.get(), m_name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
+    const Fd recordFd(::openat(m_folder.get(), name->c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
     if (!recordFd)
         return errno == ENOENT;
     if (const int error = lock(recordFd.get(), LOCK_EX, Clock::now() + LockWait)) {
@@ -262,28 +312,30 @@ bool Records::finish(int fd)
         return false;
     }
     std::string bytes;
-    if (!stillNamed(m_folder.get(), m_name, recordFd.get()))
+    if (!stillNamed(m_folder.get(), *name, recordFd.get()))
         return true; // removed meanwhile
-    if (!readAll(recordFd.get(), bytes))
-        return false;
+    std::string current;
+    if (!readAll(recordFd.get(), bytes) || !readAll(fd, current))
+        return false; // kept, for an access that can read them
     const auto record = record::decode(bytes);
     // A record that did not reach the disk whole was made before the file was touched; one of
     // another file that had the same number, or of this one before another program changed it,
     // can never apply. What it left may come back after a power cut: it is dropped again then.
-    std::string current;
-    if (!record || !record->isFor(m_file) || !readAll(fd, current) || !record->rewrite.fits(current))
-        return remove(recordFd.get(), false);
+    if (!record || !record->isFor(name == &m_name ? m_file : m_earlierFile) || !record->rewrite.fits(current))
+        return remove(*name, recordFd.get());
     // Once the new bytes are on the disk, a record that came back would change nothing.
-    return apply(fd, record->rewrite) && remove(recordFd.get(), false);
+    return apply(fd, record->rewrite) && remove(*name, recordFd.get());
 }
 
 bool Records::readThrough(int fd, std::string& bytes) const
 {
+    const std::string* name = found();
     return record::ReadThrough([this] { return read(); }, [fd](std::string& into) { return readAll(fd, into); },
-                               m_file, bytes);
+                               name == &m_earlierName ? m_earlierFile : m_file, bytes);
 }
 
-void Records::rewrite(const std::string& path, int fd, std::string_view old, const Content& content)
+void Records::rewrite(const std::string& path, const std::string& target, int fd, std::string_view old,
+                      const Content& content)
 {
     if (const char* refusal = system::inPlaceRefusal(fd))
         ThrowIniWriteError(path, refusal);
@@ -294,8 +346,6 @@ void Records::rewrite(const std::string& path, int fd, std::string_view old, con
                                  "that makes that safe: " + m_why);
     if (content.size() > old.size() && !system::reserve(fd, content.size()) && errno != EOPNOTSUPP)
         fail(path, errno);
-    std::string target;
-    followLinks(path, target);
     const record::Rewrite rewrite = record::Rewrite::between(old, content);
 
     // The record, whole and on the disk under its name, before the file is touched.
@@ -304,21 +354,27 @@ void Records::rewrite(const std::string& path, int fd, std::string_view old, con
                                0600));
     if (!recordFd)
         fail(path, errno);
+    // A record given up is emptied on the disk before it goes: should its name come back after a
+    // power cut, it holds nothing to apply.
+    const auto drop = [&] {
+        return ::ftruncate(recordFd.get(), 0) == 0 && system::flushData(recordFd.get()) &&
+               remove(m_name, recordFd.get());
+    };
     if (lock(recordFd.get(), LOCK_EX, Clock::now() + LockWait) != 0 ||
         !writeRecord(recordFd.get(), record::encode(m_file, absolute(target), rewrite, frame)) ||
         !system::flushData(recordFd.get()) || ::fsync(m_folder.get()) != 0) {
         const int error = errno;
-        remove(recordFd.get(), false);
+        drop();
         fail(path, error);
     }
     if (apply(fd, rewrite)) {
-        remove(recordFd.get(), false); // should it come back after a power cut, it changes nothing
+        remove(m_name, recordFd.get()); // should it come back after a power cut, it changes nothing
         return;
     }
     // A write that fails does not take effect later: the old bytes go back, and the record goes
     // for good. Where even that fails, the record finishes the write at the next access.
     const int error = errno;
-    if (apply(fd, rewrite.undone()) && remove(recordFd.get(), true))
+    if (apply(fd, rewrite.undone()) && drop())
         fail(path, error);
     ThrowIniWriteError(path, system::errorText(error) +
                                  "; the new content is kept in a crash record, and the next read or write of "

@@ -21,6 +21,11 @@ namespace system {
 /// lower-case first letter ("no space left on device").
 std::string errorText(int error);
 
+/// Opens the file that target names without following any symbolic link on the way (ELOOP where
+/// one is met: a link put in since the path was walked), where the system can tell; elsewhere
+/// without following one in its last name. -1 with errno set.
+int openNoLinks(const std::string& target, int flags);
+
 /// A new file in the folder that has no name yet, open for writing, or -1 with errno set:
 /// EOPNOTSUPP where the system or the file system has no such files.
 int openUnnamed(const std::string& folder, mode_t mode);
@@ -36,9 +41,12 @@ bool reserve(int fd, std::size_t size);
 /// Brings the file's data to the disk.
 bool flushData(int fd);
 
-/// What tells the file from one made afresh under the same number: its birth time and its
-/// generation, each 0 where the system or the file system does not keep it.
+/// What tells the file from every other, beyond its number: the id of its file system, which
+/// outlives a reboot that numbers the devices anew, and, from one made afresh under the same
+/// number, its birth time and its generation; each 0 where the system or the file system does not
+/// keep it.
 struct Origin {
+    std::uint64_t fileSystem = 0;
     std::int64_t born = 0;
     std::uint64_t generation = 0;
 };

@@ -4,6 +4,7 @@
 #ifndef _WIN32
 #include "inifile/SafeFile.h"
 #include "inifile/SafeFile_record.h"
+#include "inifile/SafeFile_system.h"
 
 #include <Digbox/inifile/IniFiles.h>
 #include "inifile/IniText.h"
@@ -400,6 +401,63 @@ TEST_F(SafeFile, ACrashRecordIsAppliedOnlyToTheFileItWasMadeFor)
         }
         EXPECT_EQ(records(), 0u);
     }
+}
+
+// Once its path is walked, the file is opened with no link on the way: a link put in since (by
+// another user, in a sticky folder) makes the open fail, and the write walk the path again.
+TEST_F(SafeFile, TheFileIsOpenedWithNoLinkOnTheWay)
+{
+    fs::create_directory(folder / "real");
+    put(path("real/t.ini"), "[S]\nk=1\n");
+    fs::create_directory_symlink("real", folder / "folder-link");
+    fs::create_symlink("real/t.ini", folder / "file-link.ini");
+    struct Case {
+        std::string name;
+        bool refused;
+    };
+    const Case cases[] = {{"real/t.ini", false},
+                          {"file-link.ini", true},
+#ifndef DIGBOX_PORTABLE_POSIX // POSIX alone can refuse a link in the last name only
+                          {"folder-link/t.ini", true}
+#endif
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int fd = safefile::system::openNoLinks(path(c.name), O_RDONLY | O_CLOEXEC);
+        EXPECT_EQ(fd < 0, c.refused);
+        if (fd < 0)
+            EXPECT_EQ(errno, ELOOP);
+        else
+            ::close(fd);
+    }
+}
+
+TEST_F(SafeFile, ACrashRecordStaysWhileItsFileCannotBeToldGone)
+{
+    // The file's folder away for a while (a disk not mounted yet, a folder moved and moved back):
+    // an access of another file meanwhile keeps the record, which finishes the file once it is back.
+    const InPlaceFixture f;
+    const fs::path lockedFolder = folder / "locked";
+    fs::create_directory(lockedFolder);
+    const std::string file = (lockedFolder / "t.ini").string();
+    put(file, f.old);
+    makeReadOnly(lockedFolder);
+    const int result = inChild([&] {
+        if (!installFilter(largeWritesPastTheStart(0, SECCOMP_RET_KILL_PROCESS)))
+            return 77;
+        TIniFile(file).WriteString("S", "k", f.value);
+        return 1;
+    });
+    if (result == 77)
+        GTEST_SKIP() << "this machine lets the test install no seccomp filter";
+    ASSERT_EQ(result, 128 + SIGSYS);
+    fs::rename(lockedFolder, folder / "away");
+    put(path("other.ini"), f.old);
+    EXPECT_EQ(locked(path("other.ini")), f.old);
+    EXPECT_EQ(records(), 1u);
+    fs::rename(folder / "away", lockedFolder);
+    EXPECT_EQ(locked(file), f.changed);
+    EXPECT_EQ(records(), 0u);
 }
 
 // A record that the library's earlier version left (the new bytes alone, under the file's device
