@@ -817,15 +817,21 @@ void rewriteInPlace(const std::string& path, const std::string& target, HANDLE f
     const std::wstring recordName = recordPath(folder, identity);
     {
         PrivateDescriptor descriptor;
-        const Handle record(::CreateFileW(recordName.c_str(), GENERIC_WRITE, 0, descriptor.attributes(), CREATE_NEW,
+        Handle record(::CreateFileW(recordName.c_str(), GENERIC_WRITE, 0, descriptor.attributes(), CREATE_NEW,
                                           FILE_ATTRIBUTE_NORMAL, nullptr));
         bool written = static_cast<bool>(record);
         for (const std::string_view piece : pieces)
             written = written && writeAll(record.get(), piece);
         if (!written || !::FlushFileBuffers(record.get())) {
+            // Emptied on the disk before it goes: should its name come back, nothing applies.
             const DWORD error = ::GetLastError();
-            if (record)
+            FILE_END_OF_FILE_INFO empty {};
+            if (record && ::SetFileInformationByHandle(record.get(), FileEndOfFileInfo, &empty, sizeof empty))
+                ::FlushFileBuffers(record.get());
+            if (record) {
+                record.reset(); // shared with no one: it must be closed to go
                 ::DeleteFileW(recordName.c_str());
+            }
             fail(path, error);
         }
     }
