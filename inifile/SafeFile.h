@@ -52,9 +52,10 @@ std::string LockTimeoutReason();
 
 /// Reads a regular file whole into bytes (cleared first). Waits while a writer holds the file, so
 /// what it reads is whole; after LockWait it reads without the lock, which is still whole where
-/// the holder is one of ours (a rewrite in place under way is read through its crash record, the
-/// record first and the file second, again until the two agree; see Update) but not where another
-/// program holds the lock to write the file its own way. A wait leaves nothing behind: the lock is
+/// the holder is one of ours (a rewrite in place is read through its crash record, the record first
+/// and the file second, again until the two agree: the old content while its writer is at work,
+/// for the write has not returned and may still fail, the new one where the writer died; see
+/// Update) but not where another program holds the lock to write the file its own way. A wait leaves nothing behind: the lock is
 /// asked for again and again, at growing pauses. A FIFO, a
 /// device or a folder is never opened and reads as Failed, as does a file this user may not read,
 /// and one behind another user's symbolic link in a sticky folder that anyone may write (see

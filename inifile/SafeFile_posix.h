@@ -123,8 +123,8 @@ public:
 private:
     // The name of the file's record where there is one: of this version, or of the earlier one.
     const std::string* found() const;
-    // The record's bytes, or nothing when there is none.
-    std::optional<std::string> read() const;
+    // The record as a reader finds it, or nothing when there is none.
+    std::optional<record::Found> read() const;
     // Removes the record called name, which fd, locked, holds open.
     bool remove(const std::string& name, int fd) const;
 

@@ -280,16 +280,18 @@ bool Records::pending() const
     return found() != nullptr;
 }
 
-std::optional<std::string> Records::read() const
+std::optional<record::Found> Records::read() const
 {
     const std::string* name = found();
     if (name == nullptr)
         return std::nullopt;
     const Fd fd(::openat(m_folder.get(), name->c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
-    std::string bytes;
-    if (!fd || !readAll(fd.get(), bytes))
+    record::Found record;
+    if (!fd || !readAll(fd.get(), record.bytes))
         return std::nullopt;
-    return bytes;
+    // Its writer, or whoever finishes it, holds its lock while at work.
+    record.live = ::flock(fd.get(), LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    return record;
 }
 
 bool Records::remove(const std::string& name, int fd) const

@@ -240,8 +240,8 @@ Rewrite Rewrite::undone() const
     return back;
 }
 
-bool ReadThrough(const std::function<std::optional<std::string>()>& record,
-                 const std::function<bool(std::string&)>& file, const Identity& identity, std::string& bytes)
+bool ReadThrough(const std::function<std::optional<Found>()>& record, const std::function<bool(std::string&)>& file,
+                 const Identity& identity, std::string& bytes)
 {
     // The record first and the file second, and the record again: a rewrite that began, ended or
     // was replaced by another meanwhile shows in one of the three, and the reads go again. With no
@@ -254,9 +254,9 @@ bool ReadThrough(const std::function<std::optional<std::string>()>& record,
         if (record() != before)
             continue;
         if (before) {
-            const auto found = decode(*before);
+            const auto found = decode(before->bytes);
             if (found && found->isFor(identity) && found->rewrite.fits(bytes))
-                found->rewrite.applyTo(bytes);
+                (before->live ? found->rewrite.undone() : found->rewrite).applyTo(bytes);
             return true;
         }
         if (!file(again))

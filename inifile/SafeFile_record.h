@@ -82,12 +82,21 @@ struct Record {
     bool isFor(const Identity& identity) const;
 };
 
+/// A record as a reader finds it: its bytes, and whether a writer is still at work on it (a rewrite
+/// that has not returned yet, which may still fail and put the old bytes back).
+struct Found {
+    std::string bytes;
+    bool live = false;
+    bool operator==(const Found&) const = default;
+};
+
 /// Reads a file whole, as a rewrite in place under way or left undone would make it, for a reader
-/// that cannot finish the rewrite, also one that holds no lock: the old file or the new, whole,
-/// unless another program writes the file its own way meanwhile. record gives the bytes of the
-/// file's record, or nothing where there is none; file reads the file, false with the reason set.
-bool ReadThrough(const std::function<std::optional<std::string>()>& record,
-                 const std::function<bool(std::string&)>& file, const Identity& identity, std::string& bytes);
+/// that cannot finish the rewrite, also one that holds no lock: the old file while the writer is
+/// at work, the new one where it died, whole either way, unless another program writes the file
+/// its own way meanwhile. record gives the file's record, or nothing where there is none; file
+/// reads the file, false with the reason set.
+bool ReadThrough(const std::function<std::optional<Found>()>& record, const std::function<bool(std::string&)>& file,
+                 const Identity& identity, std::string& bytes);
 
 /// The checksum that records carry, of their own bytes and of the bytes around a stretch.
 std::uint64_t checksum(std::string_view bytes);

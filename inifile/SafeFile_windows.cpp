@@ -854,7 +854,13 @@ bool readThroughRecord(HANDLE file, const record::Identity& identity, std::strin
 {
     std::string ignored;
     const std::wstring folder = recordFolder(false, ignored);
-    return record::ReadThrough([&] { return readRecord(folder, identity); },
+    return record::ReadThrough(
+        [&]() -> std::optional<record::Found> {
+            // No writer is told at work here: the record is read as one left undone.
+            if (auto found = readRecord(folder, identity))
+                return record::Found{std::move(*found), false};
+            return std::nullopt;
+        },
                                [file](std::string& into) { return readAll(file, into); }, identity, bytes);
 }
 

@@ -460,6 +460,40 @@ TEST_F(SafeFile, ACrashRecordStaysWhileItsFileCannotBeToldGone)
     EXPECT_EQ(records(), 0u);
 }
 
+// A reader that gives up waiting for a writer at work reads the old content through its record:
+// the write has not returned, and may still fail and put the old bytes back. Once the writer is
+// gone, its record finishes the file.
+TEST_F(SafeFile, AReaderThatGivesUpWaitingForAWriterAtWorkReadsTheOldContent)
+{
+    const InPlaceFixture f;
+    const fs::path lockedFolder = folder / "locked";
+    fs::create_directory(lockedFolder);
+    const std::string file = (lockedFolder / "t.ini").string();
+    put(file, f.old);
+    makeReadOnly(lockedFolder);
+    const int result = inChild([&] {
+        if (!installFilter(largeWritesPastTheStart(0, SECCOMP_RET_KILL_PROCESS)))
+            return 77;
+        TIniFile(file).WriteString("S", "k", f.value);
+        return 1;
+    });
+    if (result == 77)
+        GTEST_SKIP() << "this machine lets the test install no seccomp filter";
+    ASSERT_EQ(result, 128 + SIGSYS);
+    ASSERT_EQ(records(), 1u);
+    // A writer at work holds the file's lock and its record's.
+    const fs::path record = fs::directory_iterator(state / "digbox")->path();
+    const int fileLock = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    const int recordLock = ::open(record.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(::flock(fileLock, LOCK_EX), 0);
+    ASSERT_EQ(::flock(recordLock, LOCK_EX), 0);
+    EXPECT_EQ(locked(file), f.old);
+    ::close(recordLock);
+    ::close(fileLock);
+    EXPECT_EQ(locked(file), f.changed);
+    EXPECT_EQ(records(), 0u);
+}
+
 // A record that the library's earlier version left (the new bytes alone, under the file's device
 // and number) is still finished by the next access, as that version would have.
 TEST_F(SafeFile, ACrashRecordOfTheEarlierFormatIsStillFinished)

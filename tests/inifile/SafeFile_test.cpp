@@ -121,13 +121,17 @@ TEST(CrashRecord, AReaderWithoutTheLockGetsAContentWhole)
                 now += pace;
                 return moment;
             };
+            const auto record = [&]() -> std::optional<safefile::record::Found> {
+                if (const auto& found = step().record)
+                    return safefile::record::Found{*found, false};
+                return std::nullopt;
+            };
+            const auto file = [&](std::string& into) {
+                into = step().file;
+                return true;
+            };
             std::string bytes;
-            ASSERT_TRUE(safefile::record::ReadThrough([&] { return step().record; },
-                                                      [&](std::string& into) {
-                                                          into = step().file;
-                                                          return true;
-                                                      },
-                                                      identity, bytes));
+            ASSERT_TRUE(safefile::record::ReadThrough(record, file, identity, bytes));
             EXPECT_TRUE(whole.contains(bytes)) << bytes;
         }
     }
