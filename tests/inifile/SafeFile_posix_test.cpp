@@ -297,6 +297,24 @@ struct InPlaceFixture {
     std::size_t was = old.size() - 6; // the old bytes of the stretch, from the value on
 };
 
+// A rewrite in place of file (in lockedFolder, which takes no new file) from f.old, cut short by
+// the writer's death at its first write to the file, once its record is whole on the disk. False
+// where the machine lets the test install no seccomp filter; the writer's exit in result.
+bool crashMidRewrite(const fs::path& lockedFolder, const std::string& file, const InPlaceFixture& f, int& result)
+{
+    fs::create_directories(lockedFolder);
+    fs::permissions(lockedFolder, fs::perms::owner_all);
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << f.old;
+    fs::permissions(lockedFolder, fs::perms::owner_read | fs::perms::owner_exec);
+    result = inChild([&] {
+        if (!installFilter(largeWritesPastTheStart(0, SECCOMP_RET_KILL_PROCESS)))
+            return 77;
+        TIniFile(file).WriteString("S", "k", f.value);
+        return 1;
+    });
+    return result != 77;
+}
+
 TEST_F(SafeFile, ARewriteInPlaceThatFailsPartWayNeverTakesEffectUnannounced)
 {
     const InPlaceFixture f;
@@ -376,17 +394,9 @@ TEST_F(SafeFile, ACrashRecordIsAppliedOnlyToTheFileItWasMadeFor)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        fs::permissions(lockedFolder, fs::perms::owner_all);
-        put(file, f.old);
-        makeReadOnly(lockedFolder);
         // The writer dies at its first write to the file, its record on the disk.
-        const int result = inChild([&] {
-            if (!installFilter(largeWritesPastTheStart(0, SECCOMP_RET_KILL_PROCESS)))
-                return 77;
-            TIniFile(file).WriteString("S", "k", f.value);
-            return 1;
-        });
-        if (result == 77)
+        int result = 0;
+        if (!crashMidRewrite(lockedFolder, file, f, result))
             GTEST_SKIP() << "this machine lets the test install no seccomp filter";
         ASSERT_EQ(result, 128 + SIGSYS);
         ASSERT_EQ(records(), 1u);
@@ -438,17 +448,9 @@ TEST_F(SafeFile, ACrashRecordStaysWhileItsFileCannotBeToldGone)
     // an access of another file meanwhile keeps the record, which finishes the file once it is back.
     const InPlaceFixture f;
     const fs::path lockedFolder = folder / "locked";
-    fs::create_directory(lockedFolder);
     const std::string file = (lockedFolder / "t.ini").string();
-    put(file, f.old);
-    makeReadOnly(lockedFolder);
-    const int result = inChild([&] {
-        if (!installFilter(largeWritesPastTheStart(0, SECCOMP_RET_KILL_PROCESS)))
-            return 77;
-        TIniFile(file).WriteString("S", "k", f.value);
-        return 1;
-    });
-    if (result == 77)
+    int result = 0;
+    if (!crashMidRewrite(lockedFolder, file, f, result))
         GTEST_SKIP() << "this machine lets the test install no seccomp filter";
     ASSERT_EQ(result, 128 + SIGSYS);
     fs::rename(lockedFolder, folder / "away");
@@ -467,17 +469,9 @@ TEST_F(SafeFile, AReaderThatGivesUpWaitingForAWriterAtWorkReadsTheOldContent)
 {
     const InPlaceFixture f;
     const fs::path lockedFolder = folder / "locked";
-    fs::create_directory(lockedFolder);
     const std::string file = (lockedFolder / "t.ini").string();
-    put(file, f.old);
-    makeReadOnly(lockedFolder);
-    const int result = inChild([&] {
-        if (!installFilter(largeWritesPastTheStart(0, SECCOMP_RET_KILL_PROCESS)))
-            return 77;
-        TIniFile(file).WriteString("S", "k", f.value);
-        return 1;
-    });
-    if (result == 77)
+    int result = 0;
+    if (!crashMidRewrite(lockedFolder, file, f, result))
         GTEST_SKIP() << "this machine lets the test install no seccomp filter";
     ASSERT_EQ(result, 128 + SIGSYS);
     ASSERT_EQ(records(), 1u);
