@@ -159,7 +159,7 @@ bool TDigbox::isHalfTyped() const
 void TDigbox::readHalfTyped()
 {
     if (isIntermediate())
-        runHeld([this] { Numb(); });
+        runHeld([this] { editForUser([this] { Numb(); }); });
 }
 
 void TDigbox::Change()
@@ -472,7 +472,7 @@ void TDigbox::keyPressEvent(QKeyEvent* event)
         return;
     }
     event->accept(); // a held key repeats: each repeat is a press of its own
-    runHeld([&] { Step(count); });
+    runHeld([&] { editForUser([&] { Step(count); }); });
 }
 
 void TDigbox::wheelEvent(QWheelEvent* event)
@@ -484,7 +484,7 @@ void TDigbox::wheelEvent(QWheelEvent* event)
     event->accept();
     const int notches = notchesOfWheel(*event, d->wheelDelta); // a step per whole notch
     if (notches != 0)
-        runHeld([&] { Step(notches); });
+        runHeld([&] { editForUser([&] { Step(notches); }); });
 }
 
 void TDigbox::focusOutEvent(QFocusEvent* event)

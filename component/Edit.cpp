@@ -57,6 +57,16 @@ Insertion insertionOf(const QLineEdit& edit)
     return at;
 }
 
+// The edit's text, caret and selection.
+FieldState stateOf(const QLineEdit& edit)
+{
+    const int cursor = edit.cursorPosition();
+    int anchor = cursor;
+    if (edit.hasSelectedText())
+        anchor = cursor == edit.selectionStart() ? edit.selectionEnd() : edit.selectionStart();
+    return {edit.text(), cursor, anchor};
+}
+
 // Hands the errors held during an event to the exception handler, which may delete the edit
 // (with deleteLater() and a loop of its own): they are taken out of it first.
 void deliverHeldErrors(std::vector<std::exception_ptr>& held)
@@ -103,7 +113,6 @@ struct TEdit::Private {
     InsertionReader readInsertion;
 
     EditHistory history;
-    QString shownText;     // the text as the last change handling left it
     int changeDepth = 0;   // change handlings under way; a change inside one belongs to it
     bool restoring = false; // undo or redo writes the text
 };
@@ -114,6 +123,13 @@ TEdit::TEdit(QWidget* parent)
 {
     resize(defaultWidth, sizeHint().height());
     connect(this, &QLineEdit::textChanged, this, &TEdit::onTextChanged);
+    // The caret and the selection at rest, which undo brings back and which end a run of typing.
+    const auto moved = [this] {
+        if (d->changeDepth == 0)
+            d->history.rest(stateOf(*this));
+    };
+    connect(this, &QLineEdit::cursorPositionChanged, this, moved);
+    connect(this, &QLineEdit::selectionChanged, this, moved);
 }
 
 TEdit::~TEdit() = default;
@@ -153,7 +169,7 @@ bool TEdit::enterChange()
     // after which there is nothing to undo, as in every line edit.
     const bool outermost = d->changeDepth++ == 0;
     if (outermost && !d->restoring)
-        d->history.changed(d->shownText);
+        d->history.changed();
     return outermost;
 }
 
@@ -161,7 +177,7 @@ void TEdit::leaveChange(bool outermost)
 {
     --d->changeDepth;
     if (outermost)
-        d->shownText = text();
+        d->history.rest(stateOf(*this));
 }
 
 bool TEdit::isUndoAvailable() const
@@ -178,21 +194,20 @@ void TEdit::undo()
 {
     const Private::Running running(this);
     if (!isReadOnly())
-        restore(d->history.undo(text()));
+        restore(d->history.undo(stateOf(*this)));
 }
 
 void TEdit::redo()
 {
     const Private::Running running(this);
     if (!isReadOnly())
-        restore(d->history.redo(text()));
+        restore(d->history.redo(stateOf(*this)));
 }
 
-void TEdit::restore(const std::optional<QString>& shown)
+void TEdit::restore(const std::optional<FieldState>& shown)
 {
     if (!shown)
         return;
-    const QString from = text();
     const QPointer<TEdit> alive(this);
     {
         // A step of the history, not the program's write: the history stays. The change handling
@@ -202,10 +217,25 @@ void TEdit::restore(const std::optional<QString>& shown)
             if (alive)
                 d->restoring = false;
         });
-        setText(*shown);
+        setText(shown->text);
     }
-    if (alive)
-        setCursorPosition(caretAfterRestore(from, text()));
+    // The caret and the selection as they were, unless the change handling wrote another text.
+    if (alive && text() == shown->text) {
+        setCursorPosition(shown->anchor);
+        cursorForward(true, shown->cursor - shown->anchor);
+    }
+}
+
+void TEdit::editForUser(const std::function<void()>& edit)
+{
+    d->history.editedByUser();
+    d->history.nextEditKind(EditKind::Other);
+    const QPointer<TEdit> alive(this);
+    const auto ended = qScopeGuard([&] {
+        if (alive)
+            d->history.userActionEnded();
+    });
+    edit();
 }
 
 void TEdit::paste()
@@ -361,6 +391,12 @@ bool TEdit::event(QEvent* event)
 void TEdit::keyPressEvent(QKeyEvent* event)
 {
     const QPointer<TEdit> alive(this);
+    const std::optional<std::u32string> typed = typedCharacters(*event);
+    d->history.nextEditKind(editKindOf(*event, typed));
+    const auto ended = qScopeGuard([&] {
+        if (alive)
+            d->history.nextEditKind(EditKind::Other);
+    });
     const EditingKey editing = editingKeyOf(*event);
     if (isReadOnly() || editing == EditingKey::Other) {
         QLineEdit::keyPressEvent(event); // a read-only edit still selects, copies and moves the caret
@@ -376,7 +412,6 @@ void TEdit::keyPressEvent(QKeyEvent* event)
             redo();
         return;
     }
-    const std::optional<std::u32string> typed = typedCharacters(*event);
     if (!typed) {
         if (event->modifiers() & (Qt::AltModifier | Qt::MetaModifier))
             event->ignore(); // types nothing; left to shortcuts and the window
@@ -385,32 +420,36 @@ void TEdit::keyPressEvent(QKeyEvent* event)
         return;
     }
     event->accept();
-    for (char32_t c : *typed) {
-        const char original = toSingleByte(c);
-        char key = original;
-        if (!runHeld([&] { KeyPress(key); }) || !alive)
-            return; // as an error ends the key's handler, it ends the keystroke
-        if (key == 0) {
-            emit inputRejected(); // as a line edit tells of a key its validator refused
-            if (!alive)
-                return;
-            continue;
-        }
-        // A key left as it was typed gets Qt's own handling of the event (copy for Ctrl+C,
-        // undo grouping, overwrite mode); a replacement is inserted, or performed.
-        if (key == original && typed->size() == 1) {
-            QLineEdit::keyPressEvent(event);
-        } else if (isInsertable(key)) {
-            insert(QString(unicodeOf(key)));
-        } else if (key == enterKey) {
-            QKeyEvent enterEvent(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
-            QLineEdit::keyPressEvent(&enterEvent);
-            event->setAccepted(enterEvent.isAccepted());
-        } else {
-            perform(key);
-        }
-        if (!alive)
-            return; // the change handling of what was typed let the edit be deleted
+    if (typed->size() > 1) {
+        // Several characters at once (an input method, an on-screen keyboard): each judged against
+        // the text as the ones before left it, and inserted as one edit, as a commit is.
+        const Insertion at = insertionOf(*this);
+        const std::optional<QString> filtered =
+            filterInsertion(QString::fromUcs4(typed->data(), static_cast<qsizetype>(typed->size())), at.text, at.caret, false);
+        if (filtered && !filtered->isEmpty())
+            insert(*filtered);
+        return;
+    }
+    const char original = toSingleByte(typed->front());
+    char key = original;
+    if (!runHeld([&] { KeyPress(key); }) || !alive)
+        return; // as an error ends the key's handler, it ends the keystroke
+    if (key == 0) {
+        emit inputRejected(); // as a line edit tells of a key its validator refused
+        return;
+    }
+    // A key left as it was typed gets Qt's own handling of the event (copy for Ctrl+C, overwrite
+    // mode); a replacement is inserted, or performed.
+    if (key == original) {
+        QLineEdit::keyPressEvent(event);
+    } else if (isInsertable(key)) {
+        insert(QString(unicodeOf(key)));
+    } else if (key == enterKey) {
+        QKeyEvent enterEvent(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+        QLineEdit::keyPressEvent(&enterEvent);
+        event->setAccepted(enterEvent.isAccepted());
+    } else {
+        perform(key);
     }
 }
 
@@ -459,6 +498,12 @@ void TEdit::inputMethodEvent(QInputMethodEvent* event)
         return; // the key handler let the edit be deleted
     QInputMethodEvent replaced(event->preeditString(), event->attributes());
     replaced.setCommitString(*filtered, event->replacementStart(), event->replacementLength());
+    d->history.nextEditKind(EditKind::Typing);
+    const QPointer<TEdit> alive(this);
+    const auto ended = qScopeGuard([&] {
+        if (alive)
+            d->history.nextEditKind(EditKind::Other);
+    });
     QLineEdit::inputMethodEvent(&replaced);
 }
 

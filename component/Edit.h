@@ -17,6 +17,8 @@ class QMenu;
 
 namespace Digbox {
 
+struct FieldState;
+
 class TDigbox;
 
 /// An event handler that takes the sender.
@@ -35,11 +37,12 @@ using TKeyPressEvent = std::function<void(QObject* sender, char& key)>;
 /// redo: Ctrl+A, Ctrl+C, Ctrl+V, Ctrl+X, Ctrl+Z and Ctrl+Shift+Z here), which do what they do in
 /// every line edit. What KeyPress leaves in the key is what the edit then does: nothing for 0, the
 /// edit's own action for a control code (8 deletes backwards, 3 copies, 22 pastes, 24 cuts, 26
-/// undoes), else the character is inserted. An insertion of several characters (an input method's
-/// commit, a paste, a drop, the middle button's paste of the selection) passes them one at a time,
-/// each seeing the text as the ones before it left it, and inserts what passed as one edit. A
-/// character swallowed by KeyPress raises QLineEdit::inputRejected: once for each such character
-/// of a key, and once for an insertion that lost any.
+/// undoes), else the character is inserted. An insertion of several characters (a key event that
+/// carries several, an input method's commit, a paste, a drop, the middle button's paste of the
+/// selection) passes them one at a time, each seeing the text as the ones before it left it, with
+/// no change handling in between, and inserts what passed as one edit. A character swallowed by
+/// KeyPress raises QLineEdit::inputRejected: once for a key of one character, and once for an
+/// insertion that lost any.
 ///
 /// A read-only edit is changed only by the program: nothing typed, committed, pasted, dropped or
 /// undone reaches its text, and KeyPress is not called.
@@ -87,10 +90,13 @@ public:
     void SetFontColor(TColor color);
 
     /// @name Undo and paste
-    /// The edit keeps its own history: each edit of the user's (typed, pasted, dropped, cut,
-    /// deleted, committed by an input method) is one step, and undoing it brings back the text the
-    /// edit showed before it, with whatever the change handling then wrote included. A write by the
-    /// program (SetText, setText()) clears the history, as in every line edit. The keys (Ctrl+Z,
+    /// The edit keeps its own history, grouped as in Qt's line edit: a run of typing (or of
+    /// committed characters) is one step, as is a run of Backspace or of Delete; a paste, a drop, a
+    /// cut, a step of the number, a repair as the field is left, and every edit after the caret
+    /// moved or a selection was made start a new one. Undoing a step brings back the text, the
+    /// caret and the selection as they were before it, with whatever the change handling then
+    /// wrote included; redo brings back the edit as undo found it. A write by the program
+    /// (SetText, setText()) clears the history, as in every line edit. The keys (Ctrl+Z,
     /// Ctrl+Shift+Z or Ctrl+Y, and the control code 26), the context menu and these members walk
     /// it; they hide QLineEdit's of the same names, whose history such writes cut short, so call
     /// them through a TEdit, not through a QLineEdit pointer.
@@ -177,7 +183,10 @@ private:
     DIGBOX_WIDGETS_NO_EXPORT void onTextChanged();
     DIGBOX_WIDGETS_NO_EXPORT bool enterChange(); // true for a change on its own, not inside another
     DIGBOX_WIDGETS_NO_EXPORT void leaveChange(bool outermost);
-    DIGBOX_WIDGETS_NO_EXPORT void restore(const std::optional<QString>& shown);
+    DIGBOX_WIDGETS_NO_EXPORT void restore(const std::optional<FieldState>& shown);
+    // An edit the field makes for the user (a step, a repair as the field is left): a step of the
+    // history, not the program's write that would clear it.
+    DIGBOX_WIDGETS_NO_EXPORT void editForUser(const std::function<void()>& edit);
     DIGBOX_WIDGETS_NO_EXPORT void pasteFrom(int mode);
     DIGBOX_WIDGETS_NO_EXPORT void insertFiltered(const QString& inserted);
     // What passes of an insertion; pasted: a paste or a drop, which the insertion reader sees

@@ -1,46 +1,62 @@
 // SPDX-License-Identifier: MIT
 #include "qtshared/EditHistory.h"
 
-#include <algorithm>
 #include <utility>
 
 namespace Digbox {
 
-void EditHistory::changed(const QString& before)
+void EditHistory::rest(const FieldState& state)
 {
+    // The rest that follows a change is where its edit left the caret; any other move ends the run.
+    if (!std::exchange(m_settling, false) && state.cursor != m_rest.cursor)
+        m_run.reset();
+    m_rest = state;
+}
+
+void EditHistory::changed()
+{
+    const EditKind kind = std::exchange(m_nextKind, EditKind::Other);
+    m_settling = true;
     if (!std::exchange(m_userEdit, false)) {
         clear();
         return;
     }
+    m_redo.clear();
+    // The next part of the run under way: typed (or deleted) where the last part left the caret,
+    // over no selection.
+    if (kind != EditKind::Other && m_run == kind && !m_rest.hasSelection() && !m_undo.empty())
+        return;
     constexpr std::size_t maximumSteps = 1000;
     if (m_undo.size() == maximumSteps)
         m_undo.pop_front();
-    m_undo.push_back(before);
-    m_redo.clear();
+    m_undo.push_back(m_rest);
+    m_run = kind == EditKind::Other ? std::nullopt : std::optional(kind);
 }
 
 namespace {
 
-// One step from one list to the other: the text to show, with current kept for the way back.
-std::optional<QString> take(std::deque<QString>& from, std::deque<QString>& to, const QString& current)
+// One step from one list to the other: the state to show, with current kept for the way back.
+std::optional<FieldState> take(std::deque<FieldState>& from, std::deque<FieldState>& to, const FieldState& current)
 {
     if (from.empty())
         return std::nullopt;
-    QString text = std::move(from.back());
+    FieldState state = std::move(from.back());
     from.pop_back();
     to.push_back(current);
-    return text;
+    return state;
 }
 
 } // namespace
 
-std::optional<QString> EditHistory::undo(const QString& current)
+std::optional<FieldState> EditHistory::undo(const FieldState& current)
 {
+    m_run.reset();
     return take(m_undo, m_redo, current);
 }
 
-std::optional<QString> EditHistory::redo(const QString& current)
+std::optional<FieldState> EditHistory::redo(const FieldState& current)
 {
+    m_run.reset();
     return take(m_redo, m_undo, current);
 }
 
@@ -48,18 +64,7 @@ void EditHistory::clear() noexcept
 {
     m_undo.clear();
     m_redo.clear();
-}
-
-int caretAfterRestore(const QString& from, const QString& to) noexcept
-{
-    const qsizetype shorter = std::min(from.size(), to.size());
-    qsizetype prefix = 0;
-    while (prefix < shorter && from[prefix] == to[prefix])
-        ++prefix;
-    qsizetype suffix = 0;
-    while (suffix < shorter - prefix && from[from.size() - 1 - suffix] == to[to.size() - 1 - suffix])
-        ++suffix;
-    return static_cast<int>(to.size() - suffix);
+    m_run.reset();
 }
 
 } // namespace Digbox

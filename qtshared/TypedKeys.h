@@ -5,6 +5,7 @@
 // them, and the steps of the stepping keys and the wheel. Shared by the Widgets and the Qt Quick
 // fields, so that both hear the same.
 
+#include "qtshared/EditHistory.h"
 #include "runtime/encoding.h"
 #include "runtime/fieldrules.h"
 
@@ -54,6 +55,21 @@ inline std::optional<std::u32string> typedCharacters(const QKeyEvent& event)
     if (characters.empty())
         return std::nullopt;
     return characters;
+}
+
+// The kind of edit a key makes, as the history groups them (see EditHistory).
+inline EditKind editKindOf(const QKeyEvent& event, const std::optional<std::u32string>& typed)
+{
+    // A cut takes the selection away as typing over it would: Qt's line edits make what is typed
+    // next part of its step.
+    if ((event.modifiers() & (Qt::ControlModifier | Qt::ShiftModifier)) && event.matches(QKeySequence::Cut))
+        return EditKind::Typing;
+    if (!typed)
+        return event.key() == Qt::Key_Delete && event.modifiers() == Qt::NoModifier ? EditKind::DeletingForward
+                                                                                    : EditKind::Other;
+    if (typed->size() == 1 && typed->front() < 0x20)
+        return typed->front() == char32_t(backspaceKey) ? EditKind::DeletingBack : EditKind::Other;
+    return EditKind::Typing;
 }
 
 // The keys that every line edit understands, never characters for the key hook, whatever they

@@ -63,6 +63,7 @@ struct TextInputMeta {
     const QMetaObject* owner = nullptr;
     QMetaProperty text, readOnly, selectionStart, selectionEnd, cursorPosition, inputMethodHints;
     QMetaMethod textChanged, textEdited;
+    QMetaMethod moveCursorSelection; // moveCursorSelection(int), by characters
 };
 
 std::optional<TextInputMeta> textInputMetaOf(const QObject* field)
@@ -86,6 +87,7 @@ std::optional<TextInputMeta> textInputMetaOf(const QObject* field)
     meta.cursorPosition = property("cursorPosition");
     meta.inputMethodHints = property("inputMethodHints");
     meta.textChanged = meta.text.notifySignal();
+    meta.moveCursorSelection = meta.owner->method(meta.owner->indexOfMethod("moveCursorSelection(int)"));
     if (const int edited = meta.owner->indexOfSignal("textEdited()"); edited >= 0)
         meta.textEdited = meta.owner->method(edited);
     last = meta;
@@ -115,7 +117,6 @@ struct FieldRules::Private {
     bool repairOnLeave = false;
     bool acceptable = false;          // the answer last given by acceptableNumberChanged
     EditHistory history;
-    QString shownText;                // the text as the last change handling left it
     int changeDepth = 0;              // change handlings under way; a change inside one belongs to it
     bool restoring = false;           // undo or redo writes the text
     bool inserting = false;           // a filtered insertion types into the field
@@ -142,6 +143,24 @@ struct FieldRules::Private {
     std::pair<int, int> selection() const
     {
         return {meta.selectionStart.read(field).toInt(), meta.selectionEnd.read(field).toInt()};
+    }
+    // The text, the caret and the selection's other end.
+    FieldState state() const
+    {
+        const int position = cursor();
+        const auto [start, end] = selection();
+        // Qt Quick's text input tells of a new text before it moves the selection's ends, one by
+        // one: an end beyond the text, or the ends crossed, is no selection yet.
+        const QString shown = text();
+        const bool selected = start < end && end <= shown.size() && (position == start || position == end);
+        return {shown, position, selected ? (position == start ? end : start) : position};
+    }
+    // Shows a state of the history: the text is written by the caller, the caret and selection here.
+    void show(const FieldState& state) const
+    {
+        meta.cursorPosition.write(field, state.anchor);
+        if (state.hasSelection())
+            meta.moveCursorSelection.invoke(field, Q_ARG(int, state.cursor));
     }
     int caret() const
     {
@@ -245,7 +264,11 @@ void FieldRules::setField(QQuickItem* field)
             connect(field, d->meta.textEdited, this, onTextEdited);
         }
         watchFocus();
-        d->shownText = d->text();
+        // The caret and the selection at rest, which undo brings back and which end a run of typing.
+        static const QMetaMethod onCaretMoved = staticMetaObject.method(staticMetaObject.indexOfSlot("onCaretMoved()"));
+        for (const QMetaProperty& moved : {d->meta.cursorPosition, d->meta.selectionStart, d->meta.selectionEnd})
+            connect(field, moved.notifySignal(), this, onCaretMoved);
+        d->history.rest(d->state());
         forwardSignals(field);
     }
     emit fieldChanged();
@@ -533,11 +556,11 @@ void FieldRules::onTextChanged()
     // own it is the user's edit or the program's write (see EditHistory).
     const bool outermost = d->changeDepth == 0;
     if (outermost && !d->restoring)
-        d->history.changed(d->shownText);
+        d->history.changed();
     const auto settle = qScopeGuard([this, outermost] {
         --d->changeDepth;
-        if (outermost)
-            d->shownText = d->text();
+        if (outermost && d->field)
+            d->history.rest(d->state());
     });
     ++d->changeDepth;
     handleChange();
@@ -546,6 +569,20 @@ void FieldRules::onTextChanged()
 void FieldRules::onTextEdited()
 {
     d->history.editedByUser(); // raised right before the change it tells of
+}
+
+void FieldRules::onCaretMoved()
+{
+    if (d->changeDepth == 0 && d->field)
+        d->history.rest(d->state());
+}
+
+void FieldRules::editForUser(const std::function<void()>& edit)
+{
+    d->history.editedByUser();
+    d->history.nextEditKind(EditKind::Other);
+    const auto ended = qScopeGuard([this] { d->history.userActionEnded(); });
+    edit();
 }
 
 void FieldRules::handleChange()
@@ -612,7 +649,7 @@ bool FieldRules::isHalfTyped() const
 void FieldRules::readHalfTyped()
 {
     if (isIntermediate())
-        numb();
+        editForUser([this] { numb(); });
 }
 
 bool FieldRules::repairOnLeave() const
@@ -663,24 +700,20 @@ void FieldRules::insertFiltered(const QString& inserted)
     const auto [filtered, refused] = d->filtered(inserted, d->insertion(), true);
     if (refused)
         emit inputRejected();
-    if (filtered.isEmpty())
-        return;
-    // Typed as one key that types it all: one edit, over the selection, as the field types.
-    const QScopedValueRollback inserting(d->inserting, true);
-    QKeyEvent typed(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, filtered);
-    QCoreApplication::sendEvent(d->field, &typed);
+    typeInto(filtered);
 }
 
-void FieldRules::restore(const std::optional<QString>& shown)
+void FieldRules::restore(const std::optional<FieldState>& shown)
 {
     if (!shown)
         return;
-    const QString from = d->text();
     {
         const QScopedValueRollback restoring(d->restoring, true);
-        d->write(shown->toStdString());
+        d->write(shown->text.toStdString());
     }
-    d->meta.cursorPosition.write(d->field, caretAfterRestore(from, d->text()));
+    // The caret and the selection as they were, unless the change handling wrote another text.
+    if (d->field && d->text() == shown->text)
+        d->show(*shown);
 }
 
 void FieldRules::setGranError(bool error)
@@ -806,7 +839,12 @@ bool FieldRules::eventFilter(QObject* watched, QEvent* event)
     case QEvent::KeyPress:
         return filterKey(static_cast<QKeyEvent*>(event));
     case QEvent::InputMethod:
+        d->history.nextEditKind(EditKind::Typing);
         filterCommit(static_cast<QInputMethodEvent*>(event));
+        return false;
+    case QEvent::MouseButtonPress:
+    case QEvent::Drop:
+        d->history.nextEditKind(EditKind::Other); // a key's kind, had it changed nothing, is over
         return false;
     case QEvent::Wheel:
         return stepByWheel(static_cast<QWheelEvent*>(event));
@@ -845,20 +883,24 @@ bool FieldRules::filterKey(QKeyEvent* event)
     // and is the field's own business, read-only or not.
     const QString typedText = event->text();
     if (typedText.size() == 1 && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) &&
-        typedText.front() >= u'0' && typedText.front() <= u'9')
+        typedText.front() >= u'0' && typedText.front() <= u'9') {
+        d->history.nextEditKind(EditKind::Typing);
         return false;
+    }
     if (d->readOnly())
         return false;
     const Private::Running running(this);
+    const std::optional<std::u32string> typed = typedCharacters(*event);
+    d->history.nextEditKind(editKindOf(*event, typed));
     switch (editingKeyOf(*event)) {
     case EditingKey::Paste:
         insertFiltered(QGuiApplication::clipboard()->text());
         return true;
     case EditingKey::Undo:
-        restore(d->history.undo(d->text()));
+        restore(d->history.undo(d->state()));
         return true;
     case EditingKey::Redo:
-        restore(d->history.redo(d->text()));
+        restore(d->history.redo(d->state()));
         return true;
     case EditingKey::Other:
         return false;
@@ -872,30 +914,43 @@ bool FieldRules::filterKey(QKeyEvent* event)
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
         readHalfTyped(); // Enter ends the typing: the text is read before anyone hears of the key
     if (const int count = d->increment > 0 ? stepsOfKey(*event) : 0; count != 0) {
-        step(count);
+        editForUser([&] { step(count); });
         return true; // a held key repeats: each repeat is a press of its own
     }
-    const std::optional<std::u32string> typed = typedCharacters(*event);
     if (!typed)
         return false;
-    for (char32_t c : *typed) {
-        const char original = toSingleByte(c);
-        const char key = rules::passesAlways(original)
-                             ? original
-                             : rules::filterKey(original, singleBytesOf(d->text()), d->caret(), d->options);
-        if (key == 0) {
+    if (typed->size() > 1) {
+        // Several characters at once (an input method, an on-screen keyboard): each judged against
+        // the text as the ones before left it, and inserted as one edit, as a commit is.
+        const auto [filtered, refused] =
+            d->filtered(QString::fromUcs4(typed->data(), static_cast<qsizetype>(typed->size())), d->insertion(), false);
+        if (refused)
             emit inputRejected();
-            continue;
-        }
-        if (key == original && typed->size() == 1)
-            return false; // the field's own handling of the key
-        if (isInsertable(key)) {
-            // The replacement types as the key would have, over the selection.
-            QKeyEvent replaced(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(unicodeOf(key)));
-            QCoreApplication::sendEvent(d->field, &replaced);
-        }
+        typeInto(filtered);
+        return true;
     }
+    const char original = toSingleByte(typed->front());
+    const char key = rules::passesAlways(original) ? original
+                                                   : rules::filterKey(original, singleBytesOf(d->text()), d->caret(), d->options);
+    if (key == 0) {
+        emit inputRejected();
+        return true;
+    }
+    if (key == original)
+        return false; // the field's own handling of the key
+    if (isInsertable(key))
+        typeInto(QString(unicodeOf(key))); // the replacement types as the key would have
     return true;
+}
+
+void FieldRules::typeInto(const QString& characters)
+{
+    if (characters.isEmpty())
+        return;
+    // Typed as one key that types it all: one edit, over the selection, as the field types.
+    const QScopedValueRollback inserting(d->inserting, true);
+    QKeyEvent typed(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, characters);
+    QCoreApplication::sendEvent(d->field, &typed);
 }
 
 void FieldRules::filterCommit(QInputMethodEvent* event)
@@ -923,7 +978,7 @@ bool FieldRules::stepByWheel(QWheelEvent* event)
     event->accept();
     const int notches = notchesOfWheel(*event, d->wheelDelta); // a step per whole notch
     if (notches != 0)
-        step(notches);
+        editForUser([&] { step(notches); });
     return true;
 }
 

@@ -13,6 +13,7 @@
 #include <QtQuick/QQuickItem>
 
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -22,6 +23,8 @@ class QKeyEvent;
 class QWheelEvent;
 
 namespace Digbox {
+
+struct FieldState;
 
 namespace rules {
 struct Glance;
@@ -188,6 +191,7 @@ protected:
 private Q_SLOTS:
     void onTextChanged();
     void onTextEdited();
+    void onCaretMoved();
 
 private:
     // Helpers of the library's own, which no program calls: not exported, free to change.
@@ -214,7 +218,11 @@ private:
     DIGBOX_QUICK_NO_EXPORT bool isHalfTyped() const;
     DIGBOX_QUICK_NO_EXPORT void readHalfTyped();
     DIGBOX_QUICK_NO_EXPORT void insertFiltered(const QString& inserted);
-    DIGBOX_QUICK_NO_EXPORT void restore(const std::optional<QString>& shown);
+    DIGBOX_QUICK_NO_EXPORT void typeInto(const QString& characters); // one edit, over the selection
+    DIGBOX_QUICK_NO_EXPORT void restore(const std::optional<FieldState>& shown);
+    // An edit the field makes for the user (a step, a repair as the field is left): a step of the
+    // history, not the program's write that would clear it.
+    DIGBOX_QUICK_NO_EXPORT void editForUser(const std::function<void()>& edit);
     DIGBOX_QUICK_NO_EXPORT bool pasteSelection(QMouseEvent* event);
 
     DIGBOX_QUICK_NO_EXPORT bool filterKey(QKeyEvent* event);

@@ -447,7 +447,7 @@ private slots:
         QCOMPARE(f.box.Text(), "0");
         QTest::keySequence(&f.box, QKeySequence::Undo);
         QCOMPARE(f.box.Text(), "-5"); // the paste and its repair, taken back as one
-        QCOMPARE(f.box.cursorPosition(), 2); // after the stretch brought back
+        QCOMPARE(f.box.cursorPosition(), 0); // where it stood before the paste
         QVERIFY(!f.box.isUndoAvailable());
         QTest::keySequence(&f.box, QKeySequence::Undo); // nothing from before the program's write
         QCOMPARE(f.box.Text(), "-5");

@@ -19,6 +19,7 @@
 #include <QtWidgets/QApplication>
 
 #include <cmath>
+#include <map>
 #include <memory>
 
 using namespace Digbox;
@@ -39,6 +40,10 @@ private slots:
     void aPasteOfSeveralSeparatorsIsANumberOfTheLocaleOrNothing();
     void everyEditLeavesTheSameState_data();
     void everyEditLeavesTheSameState();
+    void aKeyOfSeveralCharactersIsOneEdit_data();
+    void aKeyOfSeveralCharactersIsOneEdit();
+    void undoGroupsAndRestoresAsQtsLineEdits_data();
+    void undoGroupsAndRestoresAsQtsLineEdits();
     void aCallFromCppLeavesNoJavaScriptError();
     void bothLibrariesShareOneTranslator();
 
@@ -481,6 +486,168 @@ void SameAsWidget::everyEditLeavesTheSameState()
     both.field->forceActiveFocus();
     ItemSide item{*both.field};
     QCOMPARE(runScript(script, &both.window, item), expected);
+}
+
+void SameAsWidget::aKeyOfSeveralCharactersIsOneEdit_data()
+{
+    QTest::addColumn<QString>("options");
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<QString>("typed"); // one key event's text
+    QTest::addColumn<QString>("after");
+    QTest::newRow("a minus and a digit into the empty field") << "" << "" << "-5" << "-5";
+    QTest::newRow("an exponent with its sign") << "" << "12" << "e-3" << "12E-3";
+    QTest::newRow("a second separator refused") << "" << "1" << ".5.5" << "1.55";
+    QTest::newRow("no minus at the start") << "positiveOnly" << "" << "-5" << "5";
+    QTest::newRow("nothing passes") << "" << "7" << "+/" << "7";
+}
+
+// A key event that carries several characters (an input method, an on-screen keyboard) passes the
+// filter as a commit does: each character against the text as the ones before left it, with no
+// repair in between, and one change.
+void SameAsWidget::aKeyOfSeveralCharactersIsOneEdit()
+{
+    QFETCH(QString, options);
+    QFETCH(QString, before);
+    QFETCH(QString, typed);
+    QFETCH(QString, after);
+    BothFields both(engine);
+    if (!options.isEmpty())
+        QVERIFY(both.set(options, true));
+    both.box.setText(before);
+    both.field->setProperty("text", before);
+    both.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&both.window));
+    both.field->forceActiveFocus();
+    QSignalSpy boxChanges(&both.box, &TDigbox::Changed);
+    QSignalSpy fieldChanges(both.field.get(), SIGNAL(changed()));
+    QKeyEvent toWidget(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, typed);
+    QApplication::sendEvent(&both.box, &toWidget);
+    QKeyEvent toItem(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, typed);
+    QGuiApplication::sendEvent(&both.window, &toItem);
+    QCOMPARE(both.box.text(), after);
+    QCOMPARE(both.field->property("text").toString(), after);
+    QCOMPARE(boxChanges.size(), after == before ? 0 : 1);
+    QCOMPARE(fieldChanges.size(), boxChanges.size());
+}
+
+void SameAsWidget::undoGroupsAndRestoresAsQtsLineEdits_data()
+{
+    // Digits and moves only, which the filter lets through as Qt's line edits take them: "<" and
+    // ">" move the caret, "H" is Home, "[" Shift+Left, "A" select all, "b" Backspace, "d" Delete,
+    // "v" pastes "34", "x" cuts, "{56}" is one key event carrying "56", "u" undoes, "r" redoes.
+    QTest::addColumn<QString>("script");
+    QTest::newRow("a run, a move, a run") << "123<>45uuurrr";
+    QTest::newRow("typed over everything selected") << "123A9uurr";
+    QTest::newRow("Backspace and Delete make runs of their own") << "123bb45uuurrrHdd6uuu";
+    QTest::newRow("a paste between two runs") << "12v56uuur";
+    QTest::newRow("typed over a selection made backwards") << "12345[[9uru";
+    QTest::newRow("a cut") << "12345[[x7uuu";
+    QTest::newRow("typing after an undo") << "12<3u4uuu";
+    QTest::newRow("several characters in one key") << "1{56}7uur";
+}
+
+namespace {
+
+// The state of a text field as its properties tell it: text, caret, and selection.
+QString stateOf(const QString& text, int cursor, int start, int end)
+{
+    return QStringLiteral("\"%1\" caret %2").arg(text).arg(cursor) +
+           (start < end ? QStringLiteral(" selected %1..%2").arg(start).arg(end) : QString());
+}
+
+// Plays an undo script on whatever takes key events, after the text "9" written by the program
+// (the fields would repair the empty text); state() tells the field's state after each key.
+template <typename State>
+QStringList playUndoScript(const QString& script, QObject* keys, QObject* field, State state)
+{
+    field->setProperty("text", QStringLiteral("9"));
+    const auto press = [keys](int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier, const QString& text = {}) {
+        QKeyEvent down(QEvent::KeyPress, key, modifiers, text);
+        QKeyEvent up(QEvent::KeyRelease, key, modifiers, text);
+        QCoreApplication::sendEvent(keys, &down);
+        QCoreApplication::sendEvent(keys, &up);
+    };
+    QStringList states;
+    for (qsizetype i = 0; i < script.size(); ++i) {
+        const QChar c = script[i];
+        if (c.isDigit()) {
+            press(c.unicode(), Qt::NoModifier, c);
+        } else if (c == u'{') {
+            const qsizetype close = script.indexOf(u'}', i);
+            press(Qt::Key_unknown, Qt::NoModifier, script.mid(i + 1, close - i - 1));
+            i = close;
+        } else if (c == u'v') {
+            QGuiApplication::clipboard()->setText(QStringLiteral("34"));
+            sendKey(keys, QKeySequence::Paste);
+        } else {
+            const std::map<QChar, std::pair<int, Qt::KeyboardModifiers>> keysOf = {
+                {u'<', {Qt::Key_Left, Qt::NoModifier}},   {u'>', {Qt::Key_Right, Qt::NoModifier}},
+                {u'H', {Qt::Key_Home, Qt::NoModifier}},   {u'[', {Qt::Key_Left, Qt::ShiftModifier}},
+                {u'b', {Qt::Key_Backspace, Qt::NoModifier}}, {u'd', {Qt::Key_Delete, Qt::NoModifier}}};
+            if (const auto key = keysOf.find(c); key != keysOf.end())
+                press(key->second.first, key->second.second);
+            else
+                sendKey(keys, c == u'A' ? QKeySequence::SelectAll : c == u'x' ? QKeySequence::Cut
+                                         : c == u'u' ? QKeySequence::Undo : QKeySequence::Redo);
+        }
+        states << c + QStringLiteral(": ") + state();
+    }
+    return states;
+}
+
+} // namespace
+
+// Key for key, both fields group their steps and bring back the caret and the selection as Qt's
+// line edit does. Qt Quick's text input groups alike, but brings back no selection, so only its
+// texts are compared.
+void SameAsWidget::undoGroupsAndRestoresAsQtsLineEdits()
+{
+    QFETCH(QString, script);
+    QLineEdit edit;
+    BothFields both(engine);
+    QQmlComponent component(&engine);
+    component.setData("import QtQuick.Controls\nTextField {}", QUrl());
+    std::unique_ptr<QQuickItem> textField(qobject_cast<QQuickItem*>(component.create()));
+    QVERIFY(textField);
+
+    const auto widgetState = [](QLineEdit& e) {
+        return [&e] {
+            return stateOf(e.text(), e.cursorPosition(), e.selectionStart(), e.selectionStart() + int(e.selectedText().size()));
+        };
+    };
+    const auto itemState = [](QQuickItem& item) {
+        return [&item] {
+            return stateOf(item.property("text").toString(), item.property("cursorPosition").toInt(),
+                           item.property("selectionStart").toInt(), item.property("selectionEnd").toInt());
+        };
+    };
+    edit.show();
+    const QStringList expected = playUndoScript(script, &edit, &edit, widgetState(edit));
+    both.box.show();
+    const QStringList boxStates = playUndoScript(script, &both.box, &both.box, widgetState(both.box));
+    for (qsizetype i = 0; i < expected.size(); ++i) {
+        // After a redo Qt's line edit can leave its caret one past the end: its own fault, not
+        // followed.
+        if (script[i] == u'r' && boxStates[i].section(u'"', 1, 1) == expected[i].section(u'"', 1, 1) &&
+            expected[i].section(QStringLiteral(" caret "), 1).toInt() > expected[i].section(u'"', 1, 1).size())
+            continue;
+        QCOMPARE(boxStates[i], expected[i]);
+    }
+
+    both.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&both.window));
+    both.field->forceActiveFocus();
+    QCOMPARE(playUndoScript(script, &both.window, both.field.get(), itemState(*both.field)), boxStates);
+    textField->setParentItem(both.window.contentItem());
+    textField->forceActiveFocus();
+    const QStringList textFieldStates = playUndoScript(script, &both.window, textField.get(), itemState(*textField));
+    const auto texts = [](const QStringList& states) {
+        QStringList only;
+        for (const QString& state : states)
+            only << state.section(u'"', 0, 1);
+        return only;
+    };
+    QCOMPARE(texts(boxStates), texts(textFieldStates));
 }
 
 // Read or written from C++, a failure is told as a warning: no JavaScript error waits in the
