@@ -67,6 +67,7 @@ struct TDigbox::Private {
     double FHGran = 0;
     TColor FGranColor = clRed;
     double FIncrement = 0;
+    StepType stepType = DefaultStepType;
     bool repairOnLeave = false;
     bool localeSeparator = false;
     char ownSeparator = '.';   // the locale's, while localeSeparator is on
@@ -433,6 +434,30 @@ void TDigbox::SetIncrement(double value)
         emit IncrementChanged(increment);
 }
 
+TDigbox::StepType TDigbox::stepType() const
+{
+    return d->stepType;
+}
+
+void TDigbox::setStepType(StepType type)
+{
+    if (assign(d->stepType, type))
+        emit stepTypeChanged(type);
+}
+
+void TDigbox::setRange(double minimum, double maximum)
+{
+    const QPointer<TDigbox> alive(this); // a slot's modal loop may let the field be deleted
+    SetHGran(minimum);
+    if (alive)
+        SetVGran(maximum);
+}
+
+void TDigbox::setValue(double value)
+{
+    runHeld([&] { SetNumb(Variant(value)); });
+}
+
 bool TDigbox::Step(int count)
 {
     if (!(d->FIncrement > 0) || count == 0)
@@ -451,7 +476,9 @@ bool TDigbox::Step(int count)
         return false; // the change handling of a repair let the field be deleted
 
     const rules::StepRange range{GranControl(), d->FHGran, d->FVGran};
-    const std::optional<std::string> text = rules::stepText(value, count, d->FIncrement, range, OptionsOf(*this), Text());
+    const double increment =
+        d->stepType == AdaptiveDecimalStepType ? rules::adaptiveIncrement(value, count, d->FIncrement) : d->FIncrement;
+    const std::optional<std::string> text = rules::stepText(value, count, increment, range, OptionsOf(*this), Text());
     if (!text)
         return false;
     SetText(*text);
@@ -482,9 +509,8 @@ void TDigbox::wheelEvent(QWheelEvent* event)
         return;
     }
     event->accept();
-    const int notches = notchesOfWheel(*event, d->wheelDelta); // a step per whole notch
-    if (notches != 0)
-        runHeld([&] { editForUser([&] { Step(notches); }); });
+    if (const int steps = stepsOfWheel(*event, d->wheelDelta); steps != 0)
+        runHeld([&] { editForUser([&] { Step(steps); }); });
 }
 
 void TDigbox::focusOutEvent(QFocusEvent* event)

@@ -78,7 +78,8 @@ class DIGBOX_WIDGETS_EXPORT TDigbox : public TEdit {
     // Read through the property system the number is only looked at: a reader there (a form
     // designer, an inspector, a binding) must change nothing and never raise.
     Q_PROPERTY(Digbox::Variant Numb READ currentNumb WRITE SetNumb NOTIFY Changed STORED false DESIGNABLE false)
-    Q_PROPERTY(double value READ value NOTIFY valueChanged STORED false DESIGNABLE false)
+    // The number, to item views and data widget mappers too (the USER property): never the text.
+    Q_PROPERTY(double value READ value WRITE setValue NOTIFY valueChanged USER true STORED false DESIGNABLE false)
     Q_PROPERTY(bool IntOnly READ IntOnly WRITE SetIntOnly NOTIFY IntOnlyChanged)
     Q_PROPERTY(bool PositiveOnly READ PositiveOnly WRITE SetPositiveOnly NOTIFY PositiveOnlyChanged)
     Q_PROPERTY(bool NotExp READ NotExp WRITE SetNotExp NOTIFY NotExpChanged)
@@ -92,8 +93,21 @@ class DIGBOX_WIDGETS_EXPORT TDigbox : public TEdit {
     Q_PROPERTY(double Increment READ Increment WRITE SetIncrement NOTIFY IncrementChanged)
     Q_PROPERTY(bool RepairOnLeave READ RepairOnLeave WRITE SetRepairOnLeave NOTIFY RepairOnLeaveChanged)
     Q_PROPERTY(bool LocaleSeparator READ LocaleSeparator WRITE SetLocaleSeparator NOTIFY LocaleSeparatorChanged)
+    Q_PROPERTY(StepType stepType READ stepType WRITE setStepType NOTIFY stepTypeChanged)
+    // Spin boxes' names for the bounds and the step: the same properties under a second name, for
+    // code and forms written for a spin box. Designer and forms use the first name.
+    Q_PROPERTY(double minimum READ HGran WRITE SetHGran NOTIFY HGranChanged STORED false DESIGNABLE false)
+    Q_PROPERTY(double maximum READ VGran WRITE SetVGran NOTIFY VGranChanged STORED false DESIGNABLE false)
+    Q_PROPERTY(double singleStep READ Increment WRITE SetIncrement NOTIFY IncrementChanged STORED false DESIGNABLE false)
 
 public:
+    /// How a step finds its size, under the names of Qt's spin boxes.
+    enum StepType {
+        DefaultStepType,         ///< Increment, always
+        AdaptiveDecimalStepType, ///< one unit of the decade below the number's leading digit
+    };
+    Q_ENUM(StepType)
+
     /// All options off, both bounds 0, GranColor clRed, OnRangeOut unassigned, the text empty.
     /// The colour the text has now is the one the field returns to after a warning.
     explicit TDigbox(QWidget* owner = nullptr);
@@ -178,6 +192,12 @@ public:
 
     /// The step, 0 (stepping off) at the start.
     double Increment() const;
+    /// DefaultStepType at the start: every step is Increment. AdaptiveDecimalStepType, as in Qt's
+    /// spin boxes: a step moves the number by one unit of the decade below its leading digit (1234
+    /// by 100, 0.5 by 0.01), and toward zero from a power of ten by one of the decade below that
+    /// (100 down to 99); Increment is then the smallest step, and the step from 0. Page Up, Page
+    /// Down and the wheel with Ctrl make ten such steps.
+    StepType stepType() const;
     /// Steps the number by count increments, down for a negative count, as the keys and the wheel
     /// do: reads Numb (a repaired text steps from 0) and writes the result as SetNumb writes, so
     /// the change handling runs as for any change. With IntOnly the increment is rounded to a
@@ -188,6 +208,17 @@ public:
     /// number beyond the largest double). A program may step a read-only field; its keys and
     /// wheel do not. Errors of the change handling (the owner's handlers) reach the caller.
     bool Step(int count);
+    ///@}
+
+    /// @name Spin boxes' names
+    /// For code written for a spin box: each is the member of ours named beside it, and does
+    /// exactly what it does. Unlike a spin box's, bounds act from the next change of the text and
+    /// never change the number.
+    ///@{
+
+    double minimum() const { return HGran(); }      ///< HGran()
+    double maximum() const { return VGran(); }      ///< VGran()
+    double singleStep() const { return Increment(); } ///< Increment()
     ///@}
 
     /// Whether the number was out of range at the last change with range control on. A latched
@@ -263,6 +294,22 @@ public Q_SLOTS:
     void setLocaleSeparator(bool on) { SetLocaleSeparator(on); }  ///< SetLocaleSeparator()
     ///@}
 
+    /// Sets stepType; acts from the next step.
+    void setStepType(Digbox::TDigbox::StepType type);
+
+    /// @name Spin boxes' names
+    ///@{
+
+    void setMinimum(double value) { SetHGran(value); }      ///< SetHGran()
+    void setMaximum(double value) { SetVGran(value); }      ///< SetVGran()
+    void setSingleStep(double value) { SetIncrement(value); } ///< SetIncrement()
+    /// SetHGran(minimum), then SetVGran(maximum).
+    void setRange(double minimum, double maximum);
+    /// Writes the number as SetNumb does. A slot, so an error (an integer beyond 32 bits) goes to
+    /// the exception handler, as an error of setText() does; write through SetNumb to catch it.
+    void setValue(double value);
+    ///@}
+
 Q_SIGNALS:
     /// GranError moved: error is its new state.
     void GranErrorChanged(bool error);
@@ -282,6 +329,7 @@ Q_SIGNALS:
     void IncrementChanged(double value);   ///< Increment moved
     void RepairOnLeaveChanged(bool on);    ///< RepairOnLeave moved
     void LocaleSeparatorChanged(bool on);  ///< LocaleSeparator moved
+    void stepTypeChanged(Digbox::TDigbox::StepType type); ///< stepType moved
 
 protected:
     void KeyPress(char& key) override;

@@ -131,14 +131,15 @@ inline int stepsOfKey(const QKeyEvent& event)
     }
 }
 
-// The whole notches a wheel event completes: a wheel with a finer resolution sends parts of one,
-// which add up in pending (eighths of a degree) until they make a step.
-inline int notchesOfWheel(const QWheelEvent& event, int& pending)
+// The steps of a wheel event: one for each whole notch it completes (a wheel with a finer
+// resolution sends parts of one, which add up in pending, eighths of a degree, until they make a
+// step), ten for each with Ctrl held, as Page Up and Page Down step.
+inline int stepsOfWheel(const QWheelEvent& event, int& pending)
 {
     pending += event.angleDelta().y();
     const int notches = pending / QWheelEvent::DefaultDeltasPerStep;
     pending -= notches * QWheelEvent::DefaultDeltasPerStep;
-    return notches;
+    return (event.modifiers() & Qt::ControlModifier) ? notches * 10 : notches;
 }
 
 // Where an insertion (a paste, a drop, an input method's commit) lands: the text without the

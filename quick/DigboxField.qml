@@ -19,9 +19,14 @@ TextField {
     property alias hGran: rules.hGran
     property alias granColor: rules.granColor
     property alias increment: rules.increment
+    property alias stepType: rules.stepType
     property alias localeName: rules.localeName
     property alias repairOnLeave: rules.repairOnLeave
     property alias value: rules.value
+    // Spin boxes' names for the bounds and the step: the same properties under a second name.
+    property alias from: rules.hGran
+    property alias to: rules.vGran
+    property alias stepSize: rules.increment
     readonly property alias granError: rules.granError
     readonly property alias acceptableNumber: rules.acceptableNumber
     readonly property alias decimalSeparator: rules.decimalSeparator

@@ -106,6 +106,7 @@ struct FieldRules::Private {
     double vGran = 0;
     double hGran = 0;
     double increment = 0;
+    StepType stepType = DefaultStepType;
     QColor granColor{Qt::red};
     QString localeName; // set by the program; empty for the application's default locale
     double notifiedValue = 0;         // the value last raised by valueChanged (the empty text's at first)
@@ -427,6 +428,17 @@ void FieldRules::setIncrement(double step)
     describeStepping();
 }
 
+FieldRules::StepType FieldRules::stepType() const
+{
+    return d->stepType;
+}
+
+void FieldRules::setStepType(StepType type)
+{
+    if (assign(d->stepType, type))
+        emit stepTypeChanged(type);
+}
+
 QString FieldRules::localeName() const
 {
     return d->localeName;
@@ -520,7 +532,9 @@ bool FieldRules::step(int count)
         return false; // a text the field cannot read, such as an integer beyond 32 bits
     }
     const rules::StepRange range{d->granControl, d->hGran, d->vGran};
-    const std::optional<std::string> text = rules::stepText(number, count, d->increment, range, d->options, d->utf8());
+    const double increment =
+        d->stepType == AdaptiveDecimalStepType ? rules::adaptiveIncrement(number, count, d->increment) : d->increment;
+    const std::optional<std::string> text = rules::stepText(number, count, increment, range, d->options, d->utf8());
     if (!text)
         return false;
     d->write(*text);
@@ -976,9 +990,8 @@ bool FieldRules::stepByWheel(QWheelEvent* event)
     if (!(d->increment > 0) || d->readOnly() || !d->field->hasActiveFocus())
         return false; // left to the items around the field: a scroll passes it by
     event->accept();
-    const int notches = notchesOfWheel(*event, d->wheelDelta); // a step per whole notch
-    if (notches != 0)
-        editForUser([&] { step(notches); });
+    if (const int steps = stepsOfWheel(*event, d->wheelDelta); steps != 0)
+        editForUser([&] { step(steps); });
     return true;
 }
 

@@ -57,6 +57,7 @@ class DIGBOX_QUICK_EXPORT FieldRules : public QObject, public QQmlParserStatus {
     Q_PROPERTY(double hGran READ hGran WRITE setHGran NOTIFY hGranChanged)
     Q_PROPERTY(QColor granColor READ granColor WRITE setGranColor NOTIFY granColorChanged)
     Q_PROPERTY(double increment READ increment WRITE setIncrement NOTIFY incrementChanged)
+    Q_PROPERTY(StepType stepType READ stepType WRITE setStepType NOTIFY stepTypeChanged)
     Q_PROPERTY(QString localeName READ localeName WRITE setLocaleName NOTIFY localeChanged)
     Q_PROPERTY(bool granError READ granError NOTIFY granErrorChanged)
     Q_PROPERTY(double value READ value WRITE setValue NOTIFY valueChanged)
@@ -66,6 +67,13 @@ class DIGBOX_QUICK_EXPORT FieldRules : public QObject, public QQmlParserStatus {
     Q_PROPERTY(bool acceptableNumber READ hasAcceptableNumber NOTIFY acceptableNumberChanged)
 
 public:
+    /// How a step finds its size, as the Widgets field's stepType.
+    enum StepType {
+        DefaultStepType,         ///< increment, always
+        AdaptiveDecimalStepType, ///< one unit of the decade below the number's leading digit
+    };
+    Q_ENUM(StepType)
+
     /// All options off, both bounds 0, granColor red, no field yet.
     explicit FieldRules(QObject* parent = nullptr);
     ~FieldRules() override;
@@ -100,6 +108,10 @@ public:
     /// at the start. A value not above 0, or not finite, turns stepping off.
     double increment() const;
     void setIncrement(double step); ///< Sets it; raises its signal when it moved.
+    /// DefaultStepType at the start. AdaptiveDecimalStepType: a step moves the number by one unit of
+    /// the decade below its leading digit, never less than increment (see TDigbox::stepType).
+    StepType stepType() const;
+    void setStepType(StepType type); ///< Sets it; raises its signal when it moved.
     /// The name of the locale whose decimal separator the text is read and written with ("de_DE",
     /// as QLocale takes it), or empty, the start, for the application's default locale, read again
     /// whenever a change of language or locale reaches the field: its window passes on the
@@ -166,6 +178,7 @@ Q_SIGNALS:
     void hGranChanged(double bound); ///< hGran moved
     void granColorChanged(const QColor& color); ///< granColor moved
     void incrementChanged(double step); ///< increment moved
+    void stepTypeChanged(Digbox::FieldRules::StepType type); ///< stepType moved
     void localeChanged(); ///< localeName moved, or the separator with the application's locale
     void granErrorChanged(bool error); ///< granError moved: error is its new state
     void valueChanged(double value); ///< value moved; value is the new one, after every repair of the change

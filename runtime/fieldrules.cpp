@@ -247,6 +247,23 @@ double stepOf(double increment, const Options& options) noexcept
     return options.intOnly ? std::max(1.0, std::nearbyint(increment)) : increment;
 }
 
+double adaptiveIncrement(double value, int count, double smallest) noexcept
+{
+    const double magnitude = std::fabs(value);
+    if (!(magnitude > 0) || !std::isfinite(magnitude))
+        return smallest;
+    // The decade of the leading digit, 10^decade <= magnitude < 10^(decade + 1), whatever the
+    // logarithm rounded to.
+    int decade = static_cast<int>(std::floor(std::log10(magnitude)));
+    if (std::pow(10.0, decade) > magnitude)
+        --decade;
+    else if (std::pow(10.0, decade + 1) <= magnitude)
+        ++decade;
+    if ((value < 0) != (count < 0) && magnitude == std::pow(10.0, decade))
+        --decade; // toward zero from a power of ten
+    return std::max(std::pow(10.0, decade - 1), smallest);
+}
+
 ValueRange valueRange(const StepRange& range, const Options& options) noexcept
 {
     if (range.limited)

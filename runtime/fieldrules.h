@@ -159,6 +159,12 @@ struct StepRange {
 /// The step that stepping makes of an increment: for integers rounded to a whole number, at least 1.
 double stepOf(double increment, const Options& options) noexcept;
 
+/// The increment of an adaptive decimal step from value, in the direction of count: one unit of the
+/// decade below the value's leading digit (1234 steps by 100, 0.5 by 0.01), and toward zero from a
+/// power of ten one unit of the decade below that (100 steps down to 99, 1 to 0.99); never less
+/// than smallest, which is also the step from 0.
+double adaptiveIncrement(double value, int count, double smallest) noexcept;
+
 /// The lowest and highest numbers of a field: its bounds while they hold, else the widest numbers
 /// the field writes and reads back (integers of 32 bits for integers only), from 0 with
 /// positiveOnly.

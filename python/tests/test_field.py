@@ -112,3 +112,15 @@ def test_deleted_later_from_a_slot_of_its_own_signal(qtbot, signal):
     getattr(widget, signal).connect(widget.deleteLater)
     with qtbot.waitSignal(widget.destroyed):
         qtbot.keyClicks(widget, "5")
+
+
+def test_spin_box_names_and_adaptive_steps(qtbot, field):
+    field.setRange(-1.0, 5000.0)
+    field.setSingleStep(1.0)
+    assert (field.HGran(), field.VGran(), field.Increment()) == (-1.0, 5000.0, 1.0)
+    assert (field.minimum(), field.maximum(), field.singleStep()) == (-1.0, 5000.0, 1.0)
+    field.setValue(1234.0)
+    assert field.value() == 1234.0
+    field.setStepType(digbox.TDigbox.StepType.AdaptiveDecimalStepType)
+    assert field.stepType() == digbox.TDigbox.StepType.AdaptiveDecimalStepType
+    assert field.Step(1) and field.Text() == "1334"

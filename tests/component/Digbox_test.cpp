@@ -15,10 +15,12 @@
 #include <QtGui/QKeyEvent>
 #include <QtGui/QWheelEvent>
 #include <QtGui/QClipboard>
+#include <QtGui/QStandardItemModel>
 #include <QtGui/QGuiApplication>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QDataWidgetMapper>
 #include <QtWidgets/QMenu>
 
 #include <algorithm>
@@ -144,7 +146,7 @@ private slots:
         }
         QCOMPARE(names, (QStringList{"Numb", "value", "IntOnly", "PositiveOnly", "NotExp", "GranControl", "VGran",
                                      "HGran", "GranColor", "GranError", "acceptableNumber", "Increment", "RepairOnLeave",
-                                     "LocaleSeparator"}));
+                                     "LocaleSeparator", "stepType", "minimum", "maximum", "singleStep"}));
         QCOMPARE(f.box.Increment(), 0.0);   // stepping off
         QVERIFY(!f.box.RepairOnLeave());    // every change repaired at once
         QVERIFY(!f.box.LocaleSeparator());  // the program's one separator
@@ -718,12 +720,14 @@ private slots:
         int settings = 0;
         for (int i = meta->propertyOffset(); i < meta->propertyCount(); ++i) {
             const QMetaProperty property = meta->property(i);
-            if (!property.isWritable() || property.name() == QByteArrayLiteral("Numb"))
+            // The number, and the settings' second names (spinBoxNamesAreOursUnderASecondName),
+            // are not stored.
+            if (!property.isWritable() || !property.isStored())
                 continue;
             ++settings;
             const QString name = property.name();
-            QVERIFY2(meta->indexOfSlot(QMetaObject::normalizedSignature(
-                         qPrintable("Set" + name + '(' + property.typeName() + ')'))) >= 0 ||
+            const QString setter = (name.front().isUpper() ? "Set" : "set") + name.left(1).toUpper() + name.mid(1);
+            QVERIFY2(meta->indexOfSlot(QMetaObject::normalizedSignature(qPrintable(setter + '(' + property.typeName() + ')'))) >= 0 ||
                          property.typeId() == QMetaType::QColor,
                      qPrintable(name));
             QSignalSpy spy(&box, property.notifySignal());
@@ -732,16 +736,18 @@ private slots:
             case QMetaType::Bool: moved = !property.read(&box).toBool(); break;
             case QMetaType::Double: moved = property.read(&box).toDouble() + 2.5; break;
             case QMetaType::QColor: moved = QColor(0, 128, 255); break;
-            default: QFAIL(qPrintable("no test value for " + name));
+            default:
+                QVERIFY2(property.isEnumType(), qPrintable("no test value for " + name));
+                moved = 1 - property.read(&box).toInt();
             }
             QVERIFY(property.write(&box, moved));
             QCOMPARE(spy.size(), 1);
             if (!spy.first().isEmpty())
-                QCOMPARE(spy.first().first(), moved);
+                QCOMPARE(spy.first().first(), property.read(&box));
             QVERIFY(property.write(&box, moved));
             QCOMPARE(spy.size(), 1);
         }
-        QCOMPARE(settings, 10);
+        QCOMPARE(settings, 11);
     }
 
     // With LocaleSeparator, the field reads, writes and takes typed separators in its own locale's
@@ -1482,9 +1488,9 @@ private slots:
         f.plant("5");
         window.show();
         QVERIFY(QTest::qWaitForWindowActive(&window));
-        const auto turn = [&](int delta) {
+        const auto turn = [&](int delta, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
             QWheelEvent wheel(QPointF(5, 5), f.box.mapToGlobal(QPointF(5, 5)), QPoint(), QPoint(0, delta),
-                              Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+                              Qt::NoButton, modifiers, Qt::NoScrollPhase, false);
             QApplication::sendEvent(&f.box, &wheel);
             return wheel.isAccepted();
         };
@@ -1498,7 +1504,42 @@ private slots:
         QCOMPARE(f.box.Text(), "6");
         turn(-60);
         QCOMPARE(f.box.Text(), "5");
+        turn(120, Qt::ControlModifier); // ten steps with Ctrl, as Page Up makes
+        QCOMPARE(f.box.Text(), "15");
         f.box.setParent(nullptr);
+    }
+
+    // Code and forms written for a spin box find the bounds, the step and the number under Qt's
+    // names; item views and data widget mappers take the number, never the text.
+    void spinBoxNamesAreOursUnderASecondName()
+    {
+        TDigbox box;
+        QSignalSpy lower(&box, &TDigbox::HGranChanged);
+        box.setRange(-1, 9.5);
+        box.setSingleStep(0.5);
+        QCOMPARE(box.HGran(), -1.0);
+        QCOMPARE(box.VGran(), 9.5);
+        QCOMPARE(box.Increment(), 0.5);
+        QCOMPARE(box.property("minimum").toDouble(), -1.0);
+        QVERIFY(box.setProperty("maximum", 20.0));
+        QCOMPARE(box.maximum(), 20.0);
+        QCOMPARE(box.property("singleStep").toDouble(), 0.5);
+        QCOMPARE(lower.size(), 1); // one property, one signal, under either name
+
+        const QMetaProperty user = box.metaObject()->userProperty();
+        QCOMPARE(user.name(), "value");
+        QStandardItemModel model(1, 1);
+        model.setData(model.index(0, 0), 8.5);
+        QDataWidgetMapper mapper;
+        mapper.setModel(&model);
+        mapper.addMapping(&box, 0);
+        mapper.toFirst();
+        QCOMPARE(box.Text(), "8,5");
+        box.setText(QStringLiteral("2,25"));
+        mapper.submit();
+        const QVariant stored = model.data(model.index(0, 0));
+        QCOMPARE(stored.typeId(), QMetaType::Double); // a number, not the text "2,25"
+        QCOMPARE(stored.toDouble(), 2.25);
     }
 
     void anOwnersErrorInAStepGoesToTheHandler()

@@ -17,6 +17,7 @@
 #include <QtQuick/QQuickWindow>
 #include <QtTest/QtTest>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QDoubleSpinBox>
 
 #include <cmath>
 #include <map>
@@ -42,6 +43,7 @@ private slots:
     void everyEditLeavesTheSameState();
     void aKeyOfSeveralCharactersIsOneEdit_data();
     void aKeyOfSeveralCharactersIsOneEdit();
+    void adaptiveStepsAsQtsSpinBox();
     void undoGroupsAndRestoresAsQtsLineEdits_data();
     void undoGroupsAndRestoresAsQtsLineEdits();
     void aCallFromCppLeavesNoJavaScriptError();
@@ -528,6 +530,35 @@ void SameAsWidget::aKeyOfSeveralCharactersIsOneEdit()
     QCOMPARE(both.field->property("text").toString(), after);
     QCOMPARE(boxChanges.size(), after == before ? 0 : 1);
     QCOMPARE(fieldChanges.size(), boxChanges.size());
+}
+
+// With the adaptive decimal step, both fields step as Qt's spin box does with six decimals, whose
+// smallest step is then 1e-6, from every kind of number: a power of ten up and down, a leading
+// digit other than 1, below 1, 0, negative numbers; one step and ten.
+void SameAsWidget::adaptiveStepsAsQtsSpinBox()
+{
+    QDoubleSpinBox spinBox;
+    spinBox.setDecimals(6);
+    spinBox.setRange(-1e9, 1e9);
+    spinBox.setStepType(QAbstractSpinBox::AdaptiveDecimalStepType);
+    BothFields both(engine);
+    QVERIFY(both.set(QStringLiteral("increment"), 1e-6));
+    both.box.setStepType(TDigbox::AdaptiveDecimalStepType);
+    QVERIFY(both.field->setProperty("stepType", FieldRules::AdaptiveDecimalStepType));
+    for (const double start : {1234.0, 100.0, 99.0, 0.5, 0.01, 0.0, 1.0, 10.0, -100.0, -1.0, 1e-6, 250.0, 1000.0}) {
+        for (const int count : {1, -1, 10, -10}) {
+            spinBox.setValue(start);
+            spinBox.stepBy(count);
+            both.box.SetNumb(Variant(start));
+            QVERIFY(both.box.Step(count));
+            both.field->setProperty("value", start);
+            QObject* rules = both.field->property("rules").value<QObject*>();
+            QVERIFY(QMetaObject::invokeMethod(rules, "step", Q_ARG(int, count)));
+            const QString expected = QString::number(spinBox.value(), 'g', 12);
+            QCOMPARE(QString::number(both.box.value(), 'g', 12), expected);
+            QCOMPARE(QString::number(both.field->property("value").toDouble(), 'g', 12), expected);
+        }
+    }
 }
 
 void SameAsWidget::undoGroupsAndRestoresAsQtsLineEdits_data()

@@ -40,13 +40,15 @@ Item {
         when: windowShown
 
         // Qt's values, which the qmllint of Qt 6.4 does not know by name.
+        readonly property int controlModifier: 0x04000000
         readonly property int altModifier: 0x08000000
         readonly property int metaModifier: 0x10000000
         readonly property int digitsOnly: 0x10000
         readonly property int formattedNumbersOnly: 0x20000
 
         readonly property var defaults: ({ intOnly: false, positiveOnly: false, notExp: false, granControl: false,
-                                           vGran: 0, hGran: 0, increment: 0, readOnly: false, repairOnLeave: false })
+                                           vGran: 0, hGran: 0, increment: 0, readOnly: false, repairOnLeave: false,
+                                           stepType: FieldRules.DefaultStepType })
 
         // A field with the row's options and text, all of it selected, so that typing replaces it.
         function prepare(options, text) {
@@ -180,13 +182,30 @@ Item {
             compare(field.text, row.result)
         }
 
+        // Spin boxes' names for the bounds and the step are the same properties, and steps adapt
+        // to the number as they do in a spin box.
+        function test_spinBoxNames() {
+            prepare({}, "1234")
+            field.from = -5
+            field.to = 5000
+            field.stepSize = 0.5
+            compare([field.hGran, field.vGran, field.increment], [-5, 5000, 0.5])
+            field.stepType = FieldRules.AdaptiveDecimalStepType
+            type(["Up"])
+            compare(field.text, "1334")
+            type(["PageDown"])
+            compare(field.text, "334")
+        }
+
         function test_wheelStepsOnlyWithTheFocus() {
             prepare({ increment: 1 }, "1")
             mouseWheel(field, 10, 10, 0, 120)
             compare(field.text, "2")
+            mouseWheel(field, 10, 10, 0, 120, 0, controlModifier)
+            compare(field.text, "12", "ten steps with Ctrl")
             other.forceActiveFocus()
             mouseWheel(field, 10, 10, 0, 120)
-            compare(field.text, "2", "a scroll passes a field without the focus by")
+            compare(field.text, "12", "a scroll passes a field without the focus by")
         }
 
         function test_separatorFollowsTheLocale() {
