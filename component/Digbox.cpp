@@ -72,6 +72,7 @@ struct TDigbox::Private {
     bool localeSeparator = false;
     char ownSeparator = '.';   // the locale's, while localeSeparator is on
     double notifiedValue = 0;  // the value last raised by valueChanged (the empty text's at first)
+    bool keyboardTracking = true;
     bool acceptable = false;   // the answer last given by acceptableNumberChanged (the empty text's at first)
     std::uint64_t changes = 0; // the change handlings begun, nested ones included
     int wheelDelta = 0;        // wheel turns not yet a whole step, in eighths of a degree
@@ -244,16 +245,46 @@ void TDigbox::notifyState()
 
 void TDigbox::notifyState(const rules::Glance& now)
 {
-    // The number first, so that a listener of either hears the final state.
-    if (!rules::sameValue(now.value, d->notifiedValue)) {
-        const QPointer<TDigbox> alive(this);
-        d->notifiedValue = now.value;
-        emit valueChanged(now.value);
-        if (!alive)
+    // The number first, so that a listener of either hears the final state. Without keyboard
+    // tracking, what the user types is held back while the field has the focus.
+    const bool users = changeIsUsers();
+    if (!rules::sameValue(now.value, d->notifiedValue) && (d->keyboardTracking || !users || !hasFocus())) {
+        if (!notifyValue(now.value, users))
             return;
     }
     if (assign(d->acceptable, now.acceptable))
         emit acceptableNumberChanged(now.acceptable);
+}
+
+bool TDigbox::notifyValue(double value, bool modified)
+{
+    const QPointer<TDigbox> alive(this);
+    d->notifiedValue = value;
+    emit valueChanged(value);
+    if (alive && modified)
+        emit valueModified(value);
+    return alive;
+}
+
+void TDigbox::commitValue()
+{
+    if (const double now = value(); !rules::sameValue(now, d->notifiedValue))
+        notifyValue(now, true);
+}
+
+bool TDigbox::keyboardTracking() const
+{
+    return d->keyboardTracking;
+}
+
+void TDigbox::setKeyboardTracking(bool on)
+{
+    if (!assign(d->keyboardTracking, on))
+        return;
+    const QPointer<TDigbox> alive(this);
+    emit keyboardTrackingChanged(on);
+    if (alive && on)
+        commitValue(); // nothing is held back any more
 }
 
 bool TDigbox::hasAcceptableNumber() const
@@ -490,6 +521,8 @@ void TDigbox::keyPressEvent(QKeyEvent* event)
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
         const QPointer<TDigbox> alive(this);
         readHalfTyped(); // Enter ends the typing: the text is read before anyone hears of the key
+        if (alive)
+            commitValue();
         if (!alive)
             return;
     }
@@ -499,7 +532,7 @@ void TDigbox::keyPressEvent(QKeyEvent* event)
         return;
     }
     event->accept(); // a held key repeats: each repeat is a press of its own
-    runHeld([&] { editForUser([&] { Step(count); }); });
+    stepForUser(count);
 }
 
 void TDigbox::wheelEvent(QWheelEvent* event)
@@ -510,7 +543,16 @@ void TDigbox::wheelEvent(QWheelEvent* event)
     }
     event->accept();
     if (const int steps = stepsOfWheel(*event, d->wheelDelta); steps != 0)
-        runHeld([&] { editForUser([&] { Step(steps); }); });
+        stepForUser(steps);
+}
+
+void TDigbox::stepForUser(int count)
+{
+    // A step is an edit of the user's, and commits the number as Enter does.
+    const QPointer<TDigbox> alive(this);
+    runHeld([&] { editForUser([&] { Step(count); }); });
+    if (alive)
+        commitValue();
 }
 
 void TDigbox::focusOutEvent(QFocusEvent* event)
@@ -524,6 +566,8 @@ void TDigbox::focusOutEvent(QFocusEvent* event)
     if (event->reason() == Qt::PopupFocusReason && popup && popup->parentWidget() == this)
         return;
     readHalfTyped();
+    if (alive)
+        commitValue();
 }
 
 void TDigbox::changeEvent(QEvent* event)

@@ -94,6 +94,7 @@ class DIGBOX_WIDGETS_EXPORT TDigbox : public TEdit {
     Q_PROPERTY(bool RepairOnLeave READ RepairOnLeave WRITE SetRepairOnLeave NOTIFY RepairOnLeaveChanged)
     Q_PROPERTY(bool LocaleSeparator READ LocaleSeparator WRITE SetLocaleSeparator NOTIFY LocaleSeparatorChanged)
     Q_PROPERTY(StepType stepType READ stepType WRITE setStepType NOTIFY stepTypeChanged)
+    Q_PROPERTY(bool keyboardTracking READ keyboardTracking WRITE setKeyboardTracking NOTIFY keyboardTrackingChanged)
     // Spin boxes' names for the bounds and the step: the same properties under a second name, for
     // code and forms written for a spin box. Designer and forms use the first name.
     Q_PROPERTY(double minimum READ HGran WRITE SetHGran NOTIFY HGranChanged STORED false DESIGNABLE false)
@@ -221,6 +222,17 @@ public:
     double singleStep() const { return Increment(); } ///< Increment()
     ///@}
 
+    /// @name The committed number
+    /// keyboardTracking, as in Qt's spin boxes: on (the start), valueChanged follows every change.
+    /// Off, a number the user types (or pastes, or undoes) is held back while the field has the
+    /// focus, and valueChanged comes on Enter, when the field is left, at a step, and at a write
+    /// of the program's, for whatever the number then is. valueModified follows valueChanged for
+    /// the user's changes alone, never for the program's writes.
+    ///@{
+
+    bool keyboardTracking() const; ///< On at the start.
+    ///@}
+
     /// Whether the number was out of range at the last change with range control on. A latched
     /// flag: only a change of the text moves it, and a text with no number yet (the empty text at
     /// the start) has not set it. For "may this number be used now?" ask hasAcceptableNumber().
@@ -296,6 +308,8 @@ public Q_SLOTS:
 
     /// Sets stepType; acts from the next step.
     void setStepType(Digbox::TDigbox::StepType type);
+    /// Sets keyboardTracking; turned on, a number held back is told at once.
+    void setKeyboardTracking(bool on);
 
     /// @name Spin boxes' names
     ///@{
@@ -315,8 +329,12 @@ Q_SIGNALS:
     void GranErrorChanged(bool error);
     /// The number is out of range at this change (range control on); OnRangeOut follows.
     void RangeOut();
-    /// value moved; value is the new one, after every repair of the change.
+    /// value moved; value is the new one, after every repair of the change. Without keyboard
+    /// tracking, held back while the user types.
     void valueChanged(double value);
+    /// Right after valueChanged, when the user moved the number (typed, pasted, undone, stepped,
+    /// repaired as the field is left); never for the program's writes.
+    void valueModified(double value);
     /// hasAcceptableNumber() moved; acceptable is its new answer.
     void acceptableNumberChanged(bool acceptable);
     void IntOnlyChanged(bool on);          ///< IntOnly moved
@@ -330,6 +348,7 @@ Q_SIGNALS:
     void RepairOnLeaveChanged(bool on);    ///< RepairOnLeave moved
     void LocaleSeparatorChanged(bool on);  ///< LocaleSeparator moved
     void stepTypeChanged(Digbox::TDigbox::StepType type); ///< stepType moved
+    void keyboardTrackingChanged(bool on); ///< keyboardTracking moved
 
 protected:
     void KeyPress(char& key) override;
@@ -365,6 +384,11 @@ private:
     // valueChanged and acceptableNumberChanged, each when it moved since it was last raised.
     DIGBOX_WIDGETS_NO_EXPORT void notifyState();
     DIGBOX_WIDGETS_NO_EXPORT void notifyState(const rules::Glance& now);
+    // valueChanged, and valueModified for the user's change; false when a slot let the field go.
+    DIGBOX_WIDGETS_NO_EXPORT bool notifyValue(double value, bool modified);
+    // The number held back without keyboard tracking, told as the user's: Enter, leave, step.
+    DIGBOX_WIDGETS_NO_EXPORT void commitValue();
+    DIGBOX_WIDGETS_NO_EXPORT void stepForUser(int count);
     // acceptableNumberChanged alone: a setting moved, and the text stayed.
     DIGBOX_WIDGETS_NO_EXPORT void notifyAcceptable();
     // The separator of the field's locale, the text following it.

@@ -114,6 +114,7 @@ struct TEdit::Private {
 
     EditHistory history;
     int changeDepth = 0;   // change handlings under way; a change inside one belongs to it
+    bool usersChange = false; // the change under way is the user's edit, not the program's write
     bool restoring = false; // undo or redo writes the text
 };
 
@@ -168,8 +169,8 @@ bool TEdit::enterChange()
     // own, a change is the user's edit, one step of the history, or else the program's write,
     // after which there is nothing to undo, as in every line edit.
     const bool outermost = d->changeDepth++ == 0;
-    if (outermost && !d->restoring)
-        d->history.changed();
+    if (outermost)
+        d->usersChange = d->restoring || d->history.changed();
     return outermost;
 }
 
@@ -178,6 +179,11 @@ void TEdit::leaveChange(bool outermost)
     --d->changeDepth;
     if (outermost)
         d->history.rest(stateOf(*this));
+}
+
+bool TEdit::changeIsUsers() const
+{
+    return d->changeDepth > 0 && d->usersChange;
 }
 
 bool TEdit::isUndoAvailable() const

@@ -187,6 +187,9 @@ private:
     // An edit the field makes for the user (a step, a repair as the field is left): a step of the
     // history, not the program's write that would clear it.
     DIGBOX_WIDGETS_NO_EXPORT void editForUser(const std::function<void()>& edit);
+    // Whether the change being handled is the user's edit (typed, pasted, undone, stepped), not a
+    // write of the program's.
+    DIGBOX_WIDGETS_NO_EXPORT bool changeIsUsers() const;
     DIGBOX_WIDGETS_NO_EXPORT void pasteFrom(int mode);
     DIGBOX_WIDGETS_NO_EXPORT void insertFiltered(const QString& inserted);
     // What passes of an insertion; pasted: a paste or a drop, which the insertion reader sees

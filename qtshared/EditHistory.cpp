@@ -13,24 +13,25 @@ void EditHistory::rest(const FieldState& state)
     m_rest = state;
 }
 
-void EditHistory::changed()
+bool EditHistory::changed()
 {
     const EditKind kind = std::exchange(m_nextKind, EditKind::Other);
     m_settling = true;
     if (!std::exchange(m_userEdit, false)) {
         clear();
-        return;
+        return false;
     }
     m_redo.clear();
     // The next part of the run under way: typed (or deleted) where the last part left the caret,
     // over no selection.
     if (kind != EditKind::Other && m_run == kind && !m_rest.hasSelection() && !m_undo.empty())
-        return;
+        return true;
     constexpr std::size_t maximumSteps = 1000;
     if (m_undo.size() == maximumSteps)
         m_undo.pop_front();
     m_undo.push_back(m_rest);
     m_run = kind == EditKind::Other ? std::nullopt : std::optional(kind);
+    return true;
 }
 
 namespace {

@@ -62,8 +62,8 @@ public:
     /// A change of the text begins, not a step of undo or redo. The user's edit is a step (or the
     /// next part of the run under way), and the steps that redo would have walked are gone; the
     /// program's write clears the history, as in every line edit. The oldest steps go beyond a
-    /// thousand.
-    void changed();
+    /// thousand. Returns whether the change is the user's.
+    bool changed();
     /// The state to show for undo, or nothing when there is no step back; current is kept for redo.
     std::optional<FieldState> undo(const FieldState& current);
     /// The state to show for redo, or nothing when there is no step forward; current is kept for

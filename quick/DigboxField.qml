@@ -20,6 +20,7 @@ TextField {
     property alias granColor: rules.granColor
     property alias increment: rules.increment
     property alias stepType: rules.stepType
+    property alias keyboardTracking: rules.keyboardTracking
     property alias localeName: rules.localeName
     property alias repairOnLeave: rules.repairOnLeave
     property alias value: rules.value
@@ -39,6 +40,8 @@ TextField {
     signal rangeOut()
     // A character was refused by the keystroke filter, or a paste refused whole.
     signal inputRejected()
+    // The user moved the number (typed, pasted, undone, stepped); never the program's writes.
+    signal valueModified(real value)
 
     FieldRules {
         id: rules

@@ -120,6 +120,8 @@ struct FieldRules::Private {
     EditHistory history;
     int changeDepth = 0;              // change handlings under way; a change inside one belongs to it
     bool restoring = false;           // undo or redo writes the text
+    bool usersChange = false;         // the change under way is the user's edit, not the program's write
+    bool keyboardTracking = true;
     bool inserting = false;           // a filtered insertion types into the field
     bool offering = false;            // assistive technology is offered the value
     std::uint64_t changes = 0;        // the change handlings begun, nested ones included
@@ -294,6 +296,9 @@ void FieldRules::forwardSignals(QQuickItem* field)
         QMetaObject::connect(this, rangeOutSignal, field, rangeOut);
     if (const int rejected = kind->indexOfSignal("inputRejected()"); rejected >= 0)
         QMetaObject::connect(this, inputRejectedSignal, field, rejected);
+    static const int valueModifiedSignal = staticMetaObject.indexOfSignal("valueModified(double)");
+    if (const int modified = kind->indexOfSignal("valueModified(double)"); modified >= 0)
+        QMetaObject::connect(this, valueModifiedSignal, field, modified);
 }
 
 void FieldRules::readGivenText()
@@ -569,8 +574,8 @@ void FieldRules::onTextChanged()
     // A change inside another's handling (a repair, a handler's write) is part of that one; on its
     // own it is the user's edit or the program's write (see EditHistory).
     const bool outermost = d->changeDepth == 0;
-    if (outermost && !d->restoring)
-        d->history.changed();
+    if (outermost)
+        d->usersChange = d->restoring || d->history.changed();
     const auto settle = qScopeGuard([this, outermost] {
         --d->changeDepth;
         if (outermost && d->field)
@@ -682,19 +687,59 @@ void FieldRules::setRepairOnLeave(bool on)
 
 void FieldRules::watchFocus()
 {
-    // A half-typed number is read as the field is left: the focus is watched while it can wait,
-    // which most fields never do.
+    // A half-typed number is read, and a number held back is told, as the field is left: the
+    // focus is watched while either can wait, which most fields never do.
     if (!d->field)
         return;
     disconnect(d->field, &QQuickItem::activeFocusChanged, this, &FieldRules::onActiveFocusChanged);
-    if (d->repairOnLeave)
+    if (d->repairOnLeave || !d->keyboardTracking)
         connect(d->field, &QQuickItem::activeFocusChanged, this, &FieldRules::onActiveFocusChanged);
 }
 
 void FieldRules::onActiveFocusChanged(bool focus)
 {
-    if (!focus)
-        readHalfTyped();
+    if (focus)
+        return;
+    const Private::Running running(this);
+    readHalfTyped();
+    commitValue();
+}
+
+bool FieldRules::keyboardTracking() const
+{
+    return d->keyboardTracking;
+}
+
+void FieldRules::setKeyboardTracking(bool on)
+{
+    if (!assign(d->keyboardTracking, on))
+        return;
+    const Private::Running running(this);
+    watchFocus();
+    emit keyboardTrackingChanged(on);
+    if (on)
+        commitValue(); // nothing is held back any more
+}
+
+void FieldRules::notifyValue(double value, bool modified)
+{
+    d->notifiedValue = value;
+    emit valueChanged(value);
+    if (modified)
+        emit valueModified(value);
+}
+
+void FieldRules::commitValue()
+{
+    if (const double now = value(); !rules::sameValue(now, d->notifiedValue))
+        notifyValue(now, true);
+}
+
+void FieldRules::stepForUser(int count)
+{
+    // A step is an edit of the user's, and commits the number as Enter does.
+    editForUser([&] { step(count); });
+    commitValue();
 }
 
 bool FieldRules::hasAcceptableNumber() const
@@ -833,10 +878,11 @@ void FieldRules::notifyState()
 
 void FieldRules::notifyState(const rules::Glance& now)
 {
-    if (!rules::sameValue(now.value, d->notifiedValue)) {
-        d->notifiedValue = now.value;
-        emit valueChanged(now.value);
-    }
+    // Without keyboard tracking, what the user types is held back while the field has the focus.
+    const bool users = d->changeDepth > 0 && d->usersChange;
+    if (!rules::sameValue(now.value, d->notifiedValue) &&
+        (d->keyboardTracking || !users || !d->field || !d->field->hasActiveFocus()))
+        notifyValue(now.value, users);
     if (assign(d->acceptable, d->field && now.acceptable))
         emit acceptableNumberChanged(d->acceptable);
 }
@@ -925,10 +971,12 @@ bool FieldRules::filterKey(QKeyEvent* event)
         event->ignore(); // types nothing; left to shortcuts and the items around, as in the Widgets field
         return true;
     }
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
         readHalfTyped(); // Enter ends the typing: the text is read before anyone hears of the key
+        commitValue();
+    }
     if (const int count = d->increment > 0 ? stepsOfKey(*event) : 0; count != 0) {
-        editForUser([&] { step(count); });
+        stepForUser(count);
         return true; // a held key repeats: each repeat is a press of its own
     }
     if (!typed)
@@ -991,7 +1039,7 @@ bool FieldRules::stepByWheel(QWheelEvent* event)
         return false; // left to the items around the field: a scroll passes it by
     event->accept();
     if (const int steps = stepsOfWheel(*event, d->wheelDelta); steps != 0)
-        editForUser([&] { step(steps); });
+        stepForUser(steps);
     return true;
 }
 

@@ -58,6 +58,7 @@ class DIGBOX_QUICK_EXPORT FieldRules : public QObject, public QQmlParserStatus {
     Q_PROPERTY(QColor granColor READ granColor WRITE setGranColor NOTIFY granColorChanged)
     Q_PROPERTY(double increment READ increment WRITE setIncrement NOTIFY incrementChanged)
     Q_PROPERTY(StepType stepType READ stepType WRITE setStepType NOTIFY stepTypeChanged)
+    Q_PROPERTY(bool keyboardTracking READ keyboardTracking WRITE setKeyboardTracking NOTIFY keyboardTrackingChanged)
     Q_PROPERTY(QString localeName READ localeName WRITE setLocaleName NOTIFY localeChanged)
     Q_PROPERTY(bool granError READ granError NOTIFY granErrorChanged)
     Q_PROPERTY(double value READ value WRITE setValue NOTIFY valueChanged)
@@ -146,6 +147,12 @@ public:
     bool repairOnLeave() const;
     void setRepairOnLeave(bool on); ///< Sets it; acts from the next change.
 
+    /// On at the start: valueChanged follows every change. Off, a number the user types is held
+    /// back while the field has the active focus, and told on Enter, when the field is left, at a
+    /// step and at a write of the program's, as the Widgets field's keyboardTracking.
+    bool keyboardTracking() const;
+    void setKeyboardTracking(bool on); ///< Sets it; turned on, a number held back is told at once.
+
     /// Whether the text is an acceptable number now: it reads as a number as it stands, with
     /// nothing a read would repair or rewrite and no error, and, with range control on, lies
     /// within hGran..vGran. Right at creation and after every change of the text, an option or a
@@ -182,6 +189,9 @@ Q_SIGNALS:
     void localeChanged(); ///< localeName moved, or the separator with the application's locale
     void granErrorChanged(bool error); ///< granError moved: error is its new state
     void valueChanged(double value); ///< value moved; value is the new one, after every repair of the change
+    /// Right after valueChanged, when the user moved the number; never for the program's writes.
+    void valueModified(double value);
+    void keyboardTrackingChanged(bool on); ///< keyboardTracking moved
     void rangeDescriptionChanged(); ///< rangeDescription moved: the warning came or went, a bound or the language changed
     void repairOnLeaveChanged(bool on); ///< repairOnLeave moved
     void acceptableNumberChanged(bool acceptable); ///< hasAcceptableNumber() moved: acceptable is its new answer
@@ -221,6 +231,10 @@ private:
     DIGBOX_QUICK_NO_EXPORT void writeDescription(const QVariant& value);
     DIGBOX_QUICK_NO_EXPORT void notifyState(); // valueChanged, acceptableNumberChanged
     DIGBOX_QUICK_NO_EXPORT void notifyState(const rules::Glance& now);
+    DIGBOX_QUICK_NO_EXPORT void notifyValue(double value, bool modified); // valueChanged, valueModified
+    // The number held back without keyboard tracking, told as the user's: Enter, leave, step.
+    DIGBOX_QUICK_NO_EXPORT void commitValue();
+    DIGBOX_QUICK_NO_EXPORT void stepForUser(int count);
     DIGBOX_QUICK_NO_EXPORT void watchFocus();
     DIGBOX_QUICK_NO_EXPORT void onActiveFocusChanged(bool focus);
     DIGBOX_QUICK_NO_EXPORT void notifyAcceptable();

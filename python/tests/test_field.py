@@ -124,3 +124,19 @@ def test_spin_box_names_and_adaptive_steps(qtbot, field):
     field.setStepType(digbox.TDigbox.StepType.AdaptiveDecimalStepType)
     assert field.stepType() == digbox.TDigbox.StepType.AdaptiveDecimalStepType
     assert field.Step(1) and field.Text() == "1334"
+
+
+def test_without_keyboard_tracking_the_number_is_told_on_enter(qtbot, field):
+    field.setKeyboardTracking(False)
+    field.show()
+    qtbot.waitExposed(field)
+    field.setFocus()
+    changed, modified = [], []
+    field.valueChanged.connect(changed.append)
+    field.valueModified.connect(modified.append)
+    qtbot.keyClicks(field, "42")
+    assert changed == [] and field.value() == 42.0
+    qtbot.keyClick(field, Qt.Key.Key_Return)
+    assert changed == [42.0] and modified == [42.0]
+    field.setValue(7.0)  # the program's write: told at once, and not as the user's
+    assert changed == [42.0, 7.0] and modified == [42.0]

@@ -146,7 +146,7 @@ private slots:
         }
         QCOMPARE(names, (QStringList{"Numb", "value", "IntOnly", "PositiveOnly", "NotExp", "GranControl", "VGran",
                                      "HGran", "GranColor", "GranError", "acceptableNumber", "Increment", "RepairOnLeave",
-                                     "LocaleSeparator", "stepType", "minimum", "maximum", "singleStep"}));
+                                     "LocaleSeparator", "stepType", "keyboardTracking", "minimum", "maximum", "singleStep"}));
         QCOMPARE(f.box.Increment(), 0.0);   // stepping off
         QVERIFY(!f.box.RepairOnLeave());    // every change repaired at once
         QVERIFY(!f.box.LocaleSeparator());  // the program's one separator
@@ -747,7 +747,7 @@ private slots:
             QVERIFY(property.write(&box, moved));
             QCOMPARE(spy.size(), 1);
         }
-        QCOMPARE(settings, 11);
+        QCOMPARE(settings, 12);
     }
 
     // With LocaleSeparator, the field reads, writes and takes typed separators in its own locale's

@@ -48,7 +48,7 @@ private slots:
                 designable << meta->property(i).name();
         }
         QCOMPARE(designable, (QStringList{"IntOnly", "PositiveOnly", "NotExp", "GranControl", "VGran", "HGran",
-                                          "GranColor", "Increment", "RepairOnLeave", "LocaleSeparator"}));
+                                          "GranColor", "Increment", "RepairOnLeave", "LocaleSeparator", "stepType", "keyboardTracking"}));
         QCOMPARE(meta->property(meta->indexOfProperty("GranColor")).metaType(), QMetaType::fromType<QColor>());
     }
 

@@ -44,6 +44,8 @@ private slots:
     void aKeyOfSeveralCharactersIsOneEdit_data();
     void aKeyOfSeveralCharactersIsOneEdit();
     void adaptiveStepsAsQtsSpinBox();
+    void theNumberIsToldAsKeyboardTrackingSays_data();
+    void theNumberIsToldAsKeyboardTrackingSays();
     void undoGroupsAndRestoresAsQtsLineEdits_data();
     void undoGroupsAndRestoresAsQtsLineEdits();
     void aCallFromCppLeavesNoJavaScriptError();
@@ -447,6 +449,7 @@ struct WidgetSide {
     void write(const QString& text) { box.setText(text); }
     void setColour(const QColor& colour) { box.setGranColor(colour); }
     void leave() { box.clearFocus(); }
+    void focus() { box.setFocus(); }
 };
 
 struct ItemSide {
@@ -458,6 +461,7 @@ struct ItemSide {
     void write(const QString& text) { field.setProperty("text", text); }
     void setColour(const QColor& colour) { field.setProperty("granColor", colour); }
     void leave() { field.setFocus(false); }
+    void focus() { field.forceActiveFocus(); }
 };
 
 } // namespace
@@ -679,6 +683,83 @@ void SameAsWidget::undoGroupsAndRestoresAsQtsLineEdits()
         return only;
     };
     QCOMPARE(texts(boxStates), texts(textFieldStates));
+}
+
+void SameAsWidget::theNumberIsToldAsKeyboardTrackingSays_data()
+{
+    QTest::addColumn<bool>("tracking");
+    // Steps: "type:<keys>", "enter", "leave", "focus", "write:<text>" (the program's), "undo"; after
+    // each, what was heard: "changed N" for valueChanged, "modified N" for valueModified.
+    QTest::addColumn<QStringList>("script");
+    QTest::addColumn<QStringList>("heard");
+    const QStringList script = {"type:12", "enter", "type:3", "leave", "focus", "write:5", "type:^", "undo", "enter"};
+    QTest::newRow("tracking") << true << script
+                              << QStringList{"changed 1, modified 1, changed 12, modified 12", "", "changed 123, modified 123",
+                                             "", "", "changed 5", "changed 6, modified 6", "changed 5, modified 5", ""};
+    QTest::newRow("no tracking: told on Enter, leave, a step, and the program's write")
+        << false << script
+        << QStringList{"", "changed 12, modified 12", "", "changed 123, modified 123", "", "changed 5",
+                       "changed 6, modified 6", "", "changed 5, modified 5"};
+}
+
+void SameAsWidget::theNumberIsToldAsKeyboardTrackingSays()
+{
+    QFETCH(bool, tracking);
+    QFETCH(QStringList, script);
+    QFETCH(QStringList, heard);
+    BothFields both(engine);
+    QVERIFY(both.set(QStringLiteral("increment"), 1.0));
+    both.box.setKeyboardTracking(tracking);
+    QVERIFY(both.field->setProperty("keyboardTracking", tracking));
+    // values: whoever raises valueChanged(double), the Qt Quick field's rules (the field's own
+    // has no argument); modified: the field.
+    const auto play = [&script](QObject* keys, QObject* values, QObject* field, auto side) {
+        QStringList told;
+        QSignalSpy numbers(values, SIGNAL(valueChanged(double)));
+        QSignalSpy modified(field, SIGNAL(valueModified(double)));
+        for (const QString& action : script) {
+            const QString argument = action.section(u':', 1);
+            if (action.startsWith(u"type:")) {
+                for (QChar c : argument)
+                    typeCharacter(keys, c);
+            } else if (action == u"enter") {
+                QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+                QCoreApplication::sendEvent(keys, &enter);
+            } else if (action == u"leave") {
+                side.leave();
+            } else if (action == u"focus") {
+                side.focus();
+            } else if (action.startsWith(u"write:")) {
+                side.write(argument);
+            } else if (action == u"undo") {
+                sendKey(keys, QKeySequence::Undo);
+            }
+            // The two spies in the order the signals came: each valueModified right after its
+            // valueChanged.
+            QStringList now;
+            for (qsizetype i = 0, m = 0; i < numbers.size(); ++i) {
+                now << QStringLiteral("changed %1").arg(numbers[i].first().toDouble());
+                if (m < modified.size() && modified[m].first() == numbers[i].first())
+                    now << QStringLiteral("modified %1").arg(modified[m++].first().toDouble());
+            }
+            told << now.join(QStringLiteral(", "));
+            numbers.clear();
+            modified.clear();
+        }
+        return told;
+    };
+    both.box.show();
+    both.box.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&both.box));
+    both.box.setFocus();
+    QCOMPARE(play(&both.box, &both.box, &both.box, WidgetSide{both.box}), heard);
+    both.box.hide();
+    both.window.show();
+    both.window.requestActivate();
+    QVERIFY(QTest::qWaitForWindowActive(&both.window));
+    both.field->forceActiveFocus();
+    QCOMPARE(play(&both.window, both.field->property("rules").value<QObject*>(), both.field.get(), ItemSide{*both.field}),
+             heard);
 }
 
 // Read or written from C++, a failure is told as a warning: no JavaScript error waits in the
