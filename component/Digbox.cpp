@@ -52,7 +52,8 @@ char FilterKey(char key, std::string_view text, int caret, std::uint8_t flags, c
 
 rules::Options OptionsOf(const TDigbox& field)
 {
-    return {field.IntOnly(), field.PositiveOnly(), field.NotExp(), field.decimalSeparator()};
+    return {field.IntOnly(), field.PositiveOnly(), field.NotExp(), field.decimalSeparator(), field.allowEmpty(),
+            field.required()};
 }
 
 bool InGran(double X, double ALow, double AHigh)
@@ -73,6 +74,11 @@ struct TDigbox::Private {
     char ownSeparator = '.';   // the locale's, while localeSeparator is on
     double notifiedValue = 0;  // the value last raised by valueChanged (the empty text's at first)
     bool keyboardTracking = true;
+    bool allowEmpty = false;
+    bool required = false;
+    CorrectionMode correctionMode = KeepAndFlag;
+    std::string lastAcceptable; // the text at the last change that left an acceptable number
+    bool hadAcceptable = false;
     bool acceptable = false;   // the answer last given by acceptableNumberChanged (the empty text's at first)
     std::uint64_t changes = 0; // the change handlings begun, nested ones included
     int wheelDelta = 0;        // wheel turns not yet a whole step, in eighths of a degree
@@ -111,7 +117,14 @@ Variant TDigbox::Numb()
             if (alive)
                 SetText(text);
         });
-    return reading.verdict == rules::Verdict::Repair ? resetValue : Variant(reading.number);
+    switch (reading.verdict) {
+    case rules::Verdict::Repair:
+        return resetValue;
+    case rules::Verdict::Empty:
+        return {};
+    default:
+        return Variant(reading.number);
+    }
 }
 
 Variant TDigbox::currentNumb() const noexcept
@@ -131,7 +144,8 @@ void TDigbox::SetNumb(const Variant& value)
 
 bool TDigbox::NumbInGran(double ALow, double AHigh)
 {
-    return InGran(VarToFloat(Numb()), ALow, AHigh);
+    const Variant number = Numb();
+    return !number.isEmpty() && InGran(VarToFloat(number), ALow, AHigh); // no number lies in a range
 }
 
 bool TDigbox::CheckGran()
@@ -150,7 +164,7 @@ bool TDigbox::isIntermediate() const
 {
     if (!d->repairOnLeave)
         return false;
-    return rules::canBecomeNumber(Text(), PositiveOnly());
+    return rules::canBecomeNumber(Text(), OptionsOf(*this));
 }
 
 bool TDigbox::isHalfTyped() const
@@ -209,7 +223,11 @@ void TDigbox::Change()
     bool inside = true;
     if (GranControl()) {
         try {
-            inside = untouched() ? InGran(VarToFloat(number), d->FHGran, d->FVGran) : CheckGran();
+            // The empty text that allowEmpty leaves is no number, and so none out of range.
+            if (untouched())
+                inside = number.isEmpty() || InGran(VarToFloat(number), d->FHGran, d->FVGran);
+            else
+                inside = (allowEmpty() && Text().empty()) || CheckGran();
             if (!alive) {
                 // CheckGran's repair let the field be deleted: nothing is left to colour.
             } else if (!inside) {
@@ -228,7 +246,7 @@ void TDigbox::Change()
     }
 
     // 3. The owner hears of the change even when step 2 failed; the error goes on afterwards.
-    if (alive && untouched() && !rangeError)
+    if (alive && untouched() && !rangeError && !number.isEmpty())
         notifyState({VarToFloat(number), inside});
     else if (alive)
         notifyState();
@@ -252,8 +270,83 @@ void TDigbox::notifyState(const rules::Glance& now)
         if (!notifyValue(now.value, users))
             return;
     }
-    if (assign(d->acceptable, now.acceptable))
-        emit acceptableNumberChanged(now.acceptable);
+    takeAcceptable(now.acceptable);
+}
+
+void TDigbox::takeAcceptable(bool acceptable)
+{
+    if (acceptable) {
+        d->lastAcceptable = Text(); // what a correction to the previous value goes back to
+        d->hadAcceptable = true;
+    }
+    if (assign(d->acceptable, acceptable))
+        emit acceptableNumberChanged(acceptable);
+}
+
+void TDigbox::correct()
+{
+    if (d->correctionMode == KeepAndFlag || hasAcceptableNumber())
+        return;
+    std::optional<std::string> text;
+    if (d->correctionMode == CorrectToNearestValue)
+        text = rules::nearestText(value(), {GranControl(), d->FHGran, d->FVGran}, OptionsOf(*this));
+    if (!text && d->hadAcceptable)
+        text = d->lastAcceptable; // and the nearest value where there is none
+    if (text)
+        runHeld([&] { editForUser([&] { SetText(*text); }); });
+}
+
+void TDigbox::commitTyping()
+{
+    // Enter, or the field left: a half-typed number is read, a number not acceptable corrected,
+    // and the number held back told, each while the field is there.
+    const QPointer<TDigbox> alive(this);
+    readHalfTyped();
+    if (alive)
+        correct();
+    if (alive)
+        commitValue();
+}
+
+bool TDigbox::allowEmpty() const
+{
+    return d->allowEmpty;
+}
+
+void TDigbox::setAllowEmpty(bool on)
+{
+    if (!assign(d->allowEmpty, on))
+        return;
+    const QPointer<TDigbox> alive(this);
+    emit allowEmptyChanged(on);
+    if (alive)
+        notifyAcceptable();
+}
+
+bool TDigbox::required() const
+{
+    return d->required;
+}
+
+void TDigbox::setRequired(bool on)
+{
+    if (!assign(d->required, on))
+        return;
+    const QPointer<TDigbox> alive(this);
+    emit requiredChanged(on);
+    if (alive)
+        notifyAcceptable();
+}
+
+TDigbox::CorrectionMode TDigbox::correctionMode() const
+{
+    return d->correctionMode;
+}
+
+void TDigbox::setCorrectionMode(CorrectionMode mode)
+{
+    if (assign(d->correctionMode, mode))
+        emit correctionModeChanged(mode);
 }
 
 bool TDigbox::notifyValue(double value, bool modified)
@@ -294,9 +387,7 @@ bool TDigbox::hasAcceptableNumber() const
 
 void TDigbox::notifyAcceptable()
 {
-    const bool now = rules::glance(Text(), OptionsOf(*this), {GranControl(), d->FHGran, d->FVGran}).acceptable;
-    if (assign(d->acceptable, now))
-        emit acceptableNumberChanged(now);
+    takeAcceptable(rules::glance(Text(), OptionsOf(*this), {GranControl(), d->FHGran, d->FVGran}).acceptable);
 }
 
 bool TDigbox::IntOnly() const
@@ -520,9 +611,7 @@ void TDigbox::keyPressEvent(QKeyEvent* event)
 {
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
         const QPointer<TDigbox> alive(this);
-        readHalfTyped(); // Enter ends the typing: the text is read before anyone hears of the key
-        if (alive)
-            commitValue();
+        commitTyping(); // Enter ends the typing, before anyone hears of the key
         if (!alive)
             return;
     }
@@ -565,9 +654,7 @@ void TDigbox::focusOutEvent(QFocusEvent* event)
     const QWidget* popup = QApplication::activePopupWidget();
     if (event->reason() == Qt::PopupFocusReason && popup && popup->parentWidget() == this)
         return;
-    readHalfTyped();
-    if (alive)
-        commitValue();
+    commitTyping();
 }
 
 void TDigbox::changeEvent(QEvent* event)

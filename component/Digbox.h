@@ -95,6 +95,9 @@ class DIGBOX_WIDGETS_EXPORT TDigbox : public TEdit {
     Q_PROPERTY(bool LocaleSeparator READ LocaleSeparator WRITE SetLocaleSeparator NOTIFY LocaleSeparatorChanged)
     Q_PROPERTY(StepType stepType READ stepType WRITE setStepType NOTIFY stepTypeChanged)
     Q_PROPERTY(bool keyboardTracking READ keyboardTracking WRITE setKeyboardTracking NOTIFY keyboardTrackingChanged)
+    Q_PROPERTY(bool allowEmpty READ allowEmpty WRITE setAllowEmpty NOTIFY allowEmptyChanged)
+    Q_PROPERTY(bool required READ required WRITE setRequired NOTIFY requiredChanged)
+    Q_PROPERTY(CorrectionMode correctionMode READ correctionMode WRITE setCorrectionMode NOTIFY correctionModeChanged)
     // Spin boxes' names for the bounds and the step: the same properties under a second name, for
     // code and forms written for a spin box. Designer and forms use the first name.
     Q_PROPERTY(double minimum READ HGran WRITE SetHGran NOTIFY HGranChanged STORED false DESIGNABLE false)
@@ -108,6 +111,15 @@ public:
         AdaptiveDecimalStepType, ///< one unit of the decade below the number's leading digit
     };
     Q_ENUM(StepType)
+
+    /// What happens to a number that is not acceptable when the field is left or Enter is pressed;
+    /// the first two under the names of Qt's spin boxes.
+    enum CorrectionMode {
+        CorrectToPreviousValue, ///< back to the text of the last acceptable number
+        CorrectToNearestValue,  ///< to the nearest bound (or back, where there is no nearest)
+        KeepAndFlag,            ///< left as it is, flagged by range control and hasAcceptableNumber
+    };
+    Q_ENUM(CorrectionMode)
 
     /// All options off, both bounds 0, GranColor clRed, OnRangeOut unassigned, the text empty.
     /// The colour the text has now is the one the field returns to after a warning.
@@ -233,6 +245,26 @@ public:
     bool keyboardTracking() const; ///< On at the start.
     ///@}
 
+    /// @name Empty and bad input
+    /// allowEmpty, off at the start: the empty text is read as any text that is no number, and
+    /// repaired to "0". On, it stays empty: Numb reads it as an empty Variant (value() NaN), range
+    /// control leaves it alone, a step starts from 0, and it is acceptable unless required; the
+    /// line edit's placeholderText shows in it. SetNumb with an empty Variant, and setValue with
+    /// NaN, empty the field.
+    ///
+    /// correctionMode, KeepAndFlag at the start: a number that is not acceptable stays as typed
+    /// (range control flags it). CorrectToPreviousValue puts back the text of the last change that
+    /// left an acceptable number; CorrectToNearestValue writes the nearest number within the
+    /// bounds (range control on), or else goes back as CorrectToPreviousValue does. Either acts
+    /// only when the field is left or Enter is pressed, never while the user types, and is an
+    /// edit of the user's: undo takes it back.
+    ///@{
+
+    bool allowEmpty() const; ///< Off at the start.
+    bool required() const;   ///< With allowEmpty, the empty text is not acceptable. Off at the start.
+    CorrectionMode correctionMode() const; ///< KeepAndFlag at the start.
+    ///@}
+
     /// Whether the number was out of range at the last change with range control on. A latched
     /// flag: only a change of the text moves it, and a text with no number yet (the empty text at
     /// the start) has not set it. For "may this number be used now?" ask hasAcceptableNumber().
@@ -310,6 +342,9 @@ public Q_SLOTS:
     void setStepType(Digbox::TDigbox::StepType type);
     /// Sets keyboardTracking; turned on, a number held back is told at once.
     void setKeyboardTracking(bool on);
+    void setAllowEmpty(bool on);  ///< Sets allowEmpty; acts from the next change or read.
+    void setRequired(bool on);    ///< Sets required.
+    void setCorrectionMode(Digbox::TDigbox::CorrectionMode mode); ///< Sets correctionMode.
 
     /// @name Spin boxes' names
     ///@{
@@ -349,6 +384,9 @@ Q_SIGNALS:
     void LocaleSeparatorChanged(bool on);  ///< LocaleSeparator moved
     void stepTypeChanged(Digbox::TDigbox::StepType type); ///< stepType moved
     void keyboardTrackingChanged(bool on); ///< keyboardTracking moved
+    void allowEmptyChanged(bool on);       ///< allowEmpty moved
+    void requiredChanged(bool on);         ///< required moved
+    void correctionModeChanged(Digbox::TDigbox::CorrectionMode mode); ///< correctionMode moved
 
 protected:
     void KeyPress(char& key) override;
@@ -389,6 +427,11 @@ private:
     // The number held back without keyboard tracking, told as the user's: Enter, leave, step.
     DIGBOX_WIDGETS_NO_EXPORT void commitValue();
     DIGBOX_WIDGETS_NO_EXPORT void stepForUser(int count);
+    // The answer of hasAcceptableNumber, and the text a correction goes back to.
+    DIGBOX_WIDGETS_NO_EXPORT void takeAcceptable(bool acceptable);
+    DIGBOX_WIDGETS_NO_EXPORT void correct(); // by correctionMode
+    // Enter, or the field left: a half-typed number read, corrected, and told.
+    DIGBOX_WIDGETS_NO_EXPORT void commitTyping();
     // acceptableNumberChanged alone: a setting moved, and the text stayed.
     DIGBOX_WIDGETS_NO_EXPORT void notifyAcceptable();
     // The separator of the field's locale, the text following it.

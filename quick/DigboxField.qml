@@ -21,6 +21,9 @@ TextField {
     property alias increment: rules.increment
     property alias stepType: rules.stepType
     property alias keyboardTracking: rules.keyboardTracking
+    property alias allowEmpty: rules.allowEmpty
+    property alias required: rules.required
+    property alias correctionMode: rules.correctionMode
     property alias localeName: rules.localeName
     property alias repairOnLeave: rules.repairOnLeave
     property alias value: rules.value

@@ -122,6 +122,8 @@ struct FieldRules::Private {
     bool restoring = false;           // undo or redo writes the text
     bool usersChange = false;         // the change under way is the user's edit, not the program's write
     bool keyboardTracking = true;
+    CorrectionMode correctionMode = KeepAndFlag;
+    std::optional<QString> lastAcceptable; // the text at the last change that left an acceptable number
     bool inserting = false;           // a filtered insertion types into the field
     bool offering = false;            // assistive technology is offered the value
     std::uint64_t changes = 0;        // the change handlings begun, nested ones included
@@ -536,6 +538,8 @@ bool FieldRules::step(int count)
     } catch (const Exception&) {
         return false; // a text the field cannot read, such as an integer beyond 32 bits
     }
+    if (std::isnan(number))
+        number = 0; // the empty text allowEmpty leaves: a step starts from 0
     const rules::StepRange range{d->granControl, d->hGran, d->vGran};
     const double increment =
         d->stepType == AdaptiveDecimalStepType ? rules::adaptiveIncrement(number, count, d->increment) : d->increment;
@@ -548,9 +552,9 @@ bool FieldRules::step(int count)
 
 double FieldRules::read()
 {
-    return rules::readApplying(
-               d->options, [this] { return d->utf8(); }, [this](std::string_view text) { d->write(std::string(text)); })
-        .number;
+    const rules::Reading reading = rules::readApplying(
+        d->options, [this] { return d->utf8(); }, [this](std::string_view text) { d->write(std::string(text)); });
+    return reading.verdict == rules::Verdict::Empty ? std::numeric_limits<double>::quiet_NaN() : reading.number;
 }
 
 void FieldRules::raise(const std::exception& error)
@@ -637,7 +641,9 @@ void FieldRules::handleChange()
     if (d->granControl) {
         inside = false;
         try {
-            inside = rules::inRange(untouched() ? number : read(), d->hGran, d->vGran);
+            // The empty text that allowEmpty leaves is no number, and so none out of range.
+            const double now = untouched() ? number : read();
+            inside = std::isnan(now) || rules::inRange(now, d->hGran, d->vGran);
         } catch (const Exception& error) {
             qmlWarning(this) << QString::fromUtf8(error.what());
         }
@@ -648,16 +654,16 @@ void FieldRules::handleChange()
             setGranError(false);
         }
     }
-    if (untouched())
+    if (untouched() && !std::isnan(number))
         notifyState({number, inside});
     else
-        notifyState();
+        notifyState(); // a repair, or the empty text, whose answer required gives
     emit changed();
 }
 
 bool FieldRules::isIntermediate() const
 {
-    return d->repairOnLeave && d->field && rules::canBecomeNumber(d->utf8(), d->options.positiveOnly);
+    return d->repairOnLeave && d->field && rules::canBecomeNumber(d->utf8(), d->options);
 }
 
 bool FieldRules::isHalfTyped() const
@@ -692,7 +698,7 @@ void FieldRules::watchFocus()
     if (!d->field)
         return;
     disconnect(d->field, &QQuickItem::activeFocusChanged, this, &FieldRules::onActiveFocusChanged);
-    if (d->repairOnLeave || !d->keyboardTracking)
+    if (d->repairOnLeave || !d->keyboardTracking || d->correctionMode != KeepAndFlag)
         connect(d->field, &QQuickItem::activeFocusChanged, this, &FieldRules::onActiveFocusChanged);
 }
 
@@ -701,8 +707,7 @@ void FieldRules::onActiveFocusChanged(bool focus)
     if (focus)
         return;
     const Private::Running running(this);
-    readHalfTyped();
-    commitValue();
+    commitTyping();
 }
 
 bool FieldRules::keyboardTracking() const
@@ -749,9 +754,79 @@ bool FieldRules::hasAcceptableNumber() const
 
 void FieldRules::notifyAcceptable()
 {
-    const bool now = d->field && rules::glance(d->utf8(), d->options, d->bounds()).acceptable;
-    if (assign(d->acceptable, now))
-        emit acceptableNumberChanged(now);
+    takeAcceptable(d->field && rules::glance(d->utf8(), d->options, d->bounds()).acceptable);
+}
+
+void FieldRules::takeAcceptable(bool acceptable)
+{
+    if (acceptable)
+        d->lastAcceptable = d->text(); // what a correction to the previous value goes back to
+    if (assign(d->acceptable, acceptable))
+        emit acceptableNumberChanged(acceptable);
+}
+
+void FieldRules::correct()
+{
+    if (d->correctionMode == KeepAndFlag || d->acceptable || !d->field)
+        return;
+    std::optional<std::string> text;
+    if (d->correctionMode == CorrectToNearestValue)
+        text = rules::nearestText(value(), d->bounds(), d->options);
+    if (!text && d->lastAcceptable)
+        text = d->lastAcceptable->toStdString(); // and the nearest value where there is none
+    if (text)
+        editForUser([&] { d->write(*text); });
+}
+
+void FieldRules::commitTyping()
+{
+    // Enter, or the field left: a half-typed number is read, a number not acceptable corrected,
+    // and the number held back told.
+    readHalfTyped();
+    correct();
+    commitValue();
+}
+
+bool FieldRules::allowEmpty() const
+{
+    return d->options.allowEmpty;
+}
+
+void FieldRules::setAllowEmpty(bool on)
+{
+    if (!assign(d->options.allowEmpty, on))
+        return;
+    const Private::Running running(this);
+    emit allowEmptyChanged(on);
+    notifyAcceptable();
+}
+
+bool FieldRules::required() const
+{
+    return d->options.required;
+}
+
+void FieldRules::setRequired(bool on)
+{
+    if (!assign(d->options.required, on))
+        return;
+    const Private::Running running(this);
+    emit requiredChanged(on);
+    notifyAcceptable();
+}
+
+FieldRules::CorrectionMode FieldRules::correctionMode() const
+{
+    return d->correctionMode;
+}
+
+void FieldRules::setCorrectionMode(CorrectionMode mode)
+{
+    if (!assign(d->correctionMode, mode))
+        return;
+    const Private::Running running(this);
+    watchFocus();
+    emit correctionModeChanged(mode);
 }
 
 void FieldRules::insertFiltered(const QString& inserted)
@@ -883,8 +958,7 @@ void FieldRules::notifyState(const rules::Glance& now)
     if (!rules::sameValue(now.value, d->notifiedValue) &&
         (d->keyboardTracking || !users || !d->field || !d->field->hasActiveFocus()))
         notifyValue(now.value, users);
-    if (assign(d->acceptable, d->field && now.acceptable))
-        emit acceptableNumberChanged(d->acceptable);
+    takeAcceptable(d->field && now.acceptable);
 }
 
 bool FieldRules::eventFilter(QObject* watched, QEvent* event)
@@ -971,10 +1045,8 @@ bool FieldRules::filterKey(QKeyEvent* event)
         event->ignore(); // types nothing; left to shortcuts and the items around, as in the Widgets field
         return true;
     }
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
-        readHalfTyped(); // Enter ends the typing: the text is read before anyone hears of the key
-        commitValue();
-    }
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter)
+        commitTyping(); // Enter ends the typing, before anyone hears of the key
     if (const int count = d->increment > 0 ? stepsOfKey(*event) : 0; count != 0) {
         stepForUser(count);
         return true; // a held key repeats: each repeat is a press of its own

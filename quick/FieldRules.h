@@ -59,6 +59,9 @@ class DIGBOX_QUICK_EXPORT FieldRules : public QObject, public QQmlParserStatus {
     Q_PROPERTY(double increment READ increment WRITE setIncrement NOTIFY incrementChanged)
     Q_PROPERTY(StepType stepType READ stepType WRITE setStepType NOTIFY stepTypeChanged)
     Q_PROPERTY(bool keyboardTracking READ keyboardTracking WRITE setKeyboardTracking NOTIFY keyboardTrackingChanged)
+    Q_PROPERTY(bool allowEmpty READ allowEmpty WRITE setAllowEmpty NOTIFY allowEmptyChanged)
+    Q_PROPERTY(bool required READ required WRITE setRequired NOTIFY requiredChanged)
+    Q_PROPERTY(CorrectionMode correctionMode READ correctionMode WRITE setCorrectionMode NOTIFY correctionModeChanged)
     Q_PROPERTY(QString localeName READ localeName WRITE setLocaleName NOTIFY localeChanged)
     Q_PROPERTY(bool granError READ granError NOTIFY granErrorChanged)
     Q_PROPERTY(double value READ value WRITE setValue NOTIFY valueChanged)
@@ -74,6 +77,15 @@ public:
         AdaptiveDecimalStepType, ///< one unit of the decade below the number's leading digit
     };
     Q_ENUM(StepType)
+
+    /// What happens to a number that is not acceptable when the field is left or Enter is
+    /// pressed, as the Widgets field's correctionMode.
+    enum CorrectionMode {
+        CorrectToPreviousValue, ///< back to the text of the last acceptable number
+        CorrectToNearestValue,  ///< to the nearest bound (or back, where there is no nearest)
+        KeepAndFlag,            ///< left as it is, flagged by range control and acceptableNumber
+    };
+    Q_ENUM(CorrectionMode)
 
     /// All options off, both bounds 0, granColor red, no field yet.
     explicit FieldRules(QObject* parent = nullptr);
@@ -153,6 +165,18 @@ public:
     bool keyboardTracking() const;
     void setKeyboardTracking(bool on); ///< Sets it; turned on, a number held back is told at once.
 
+    /// Off at the start. On, the empty text stays empty, with the field's placeholderText: value is
+    /// NaN, range control leaves it alone, a step starts from 0, and it is acceptable unless
+    /// required. As the Widgets field's allowEmpty.
+    bool allowEmpty() const;
+    void setAllowEmpty(bool on); ///< Sets it; acts from the next change or read.
+    /// With allowEmpty, the empty text is not acceptable. Off at the start.
+    bool required() const;
+    void setRequired(bool on); ///< Sets it.
+    /// KeepAndFlag at the start; see CorrectionMode and the Widgets field's correctionMode.
+    CorrectionMode correctionMode() const;
+    void setCorrectionMode(CorrectionMode mode); ///< Sets it.
+
     /// Whether the text is an acceptable number now: it reads as a number as it stands, with
     /// nothing a read would repair or rewrite and no error, and, with range control on, lies
     /// within hGran..vGran. Right at creation and after every change of the text, an option or a
@@ -192,6 +216,9 @@ Q_SIGNALS:
     /// Right after valueChanged, when the user moved the number; never for the program's writes.
     void valueModified(double value);
     void keyboardTrackingChanged(bool on); ///< keyboardTracking moved
+    void allowEmptyChanged(bool on); ///< allowEmpty moved
+    void requiredChanged(bool on); ///< required moved
+    void correctionModeChanged(Digbox::FieldRules::CorrectionMode mode); ///< correctionMode moved
     void rangeDescriptionChanged(); ///< rangeDescription moved: the warning came or went, a bound or the language changed
     void repairOnLeaveChanged(bool on); ///< repairOnLeave moved
     void acceptableNumberChanged(bool acceptable); ///< hasAcceptableNumber() moved: acceptable is its new answer
@@ -235,6 +262,11 @@ private:
     // The number held back without keyboard tracking, told as the user's: Enter, leave, step.
     DIGBOX_QUICK_NO_EXPORT void commitValue();
     DIGBOX_QUICK_NO_EXPORT void stepForUser(int count);
+    // The answer of acceptableNumber, and the text a correction goes back to.
+    DIGBOX_QUICK_NO_EXPORT void takeAcceptable(bool acceptable);
+    DIGBOX_QUICK_NO_EXPORT void correct(); // by correctionMode
+    // Enter, or the field left: a half-typed number read, corrected, and told.
+    DIGBOX_QUICK_NO_EXPORT void commitTyping();
     DIGBOX_QUICK_NO_EXPORT void watchFocus();
     DIGBOX_QUICK_NO_EXPORT void onActiveFocusChanged(bool focus);
     DIGBOX_QUICK_NO_EXPORT void notifyAcceptable();

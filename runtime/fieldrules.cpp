@@ -181,6 +181,8 @@ Reading readNumberStep(std::string_view text, const Options& options) noexcept
 
 Reading read(std::string_view text, const Options& options) noexcept
 {
+    if (options.allowEmpty && text.empty())
+        return {Verdict::Empty, 0, {}};
     if (options.intOnly) {
         Reading first = readIntegerStep(text, options.separator);
         if (first.verdict == Verdict::Rewrite)
@@ -202,6 +204,7 @@ Variant resultOf(const Reading& reading) noexcept
     case Verdict::Number:
         return Variant(reading.number);
     case Verdict::Raise:
+    case Verdict::Empty:
         return {};
     default:
         return Variant(std::uint8_t{0});
@@ -214,6 +217,7 @@ double valueOf(const Reading& reading) noexcept
     case Verdict::Number:
         return reading.number;
     case Verdict::Raise:
+    case Verdict::Empty:
         return std::numeric_limits<double>::quiet_NaN();
     default:
         return 0;
@@ -225,13 +229,15 @@ bool inRange(double x, double low, double high) noexcept
     return !(x < low) && !(x > high);
 }
 
-bool canBecomeNumber(std::string_view text, bool positiveOnly) noexcept
+bool canBecomeNumber(std::string_view text, const Options& options) noexcept
 {
-    return text.empty() || (text == "-" && !positiveOnly);
+    return (text.empty() && !options.allowEmpty) || (text == "-" && !options.positiveOnly);
 }
 
 std::string writeText(const Variant& value, const Options& options)
 {
+    if (options.allowEmpty && (value.isEmpty() || (value.type() == Variant::Type::Double && std::isnan(value.toDouble()))))
+        return {};
     if (options.intOnly)
         return IntToStr(VarToInt(value));
     double number = VarToFloat(value);
@@ -325,8 +331,34 @@ std::optional<std::string> stepText(double value, int count, double increment, c
     return text;
 }
 
+std::optional<std::string> nearestText(double value, const StepRange& range, const Options& options)
+{
+    if (std::isnan(value) || !range.limited)
+        return std::nullopt;
+    double low = options.positiveOnly ? std::max(range.low, 0.0) : range.low;
+    double high = range.high;
+    if (options.intOnly) {
+        low = std::ceil(low);
+        high = std::floor(high);
+    }
+    if (!(low <= high))
+        return std::nullopt;
+    std::string text;
+    try {
+        text = writeText(Variant(std::clamp(value, low, high)), options);
+    } catch (const Exception&) {
+        return std::nullopt; // no integer of 32 bits holds it
+    }
+    // Fifteen digits can round past a bound: such a text is no correction.
+    if (!glance(text, options, range).acceptable)
+        return std::nullopt;
+    return text;
+}
+
 Glance glance(std::string_view text, const Options& options, const StepRange& range) noexcept
 {
+    if (options.allowEmpty && text.empty())
+        return {std::numeric_limits<double>::quiet_NaN(), !options.required};
     if (options.intOnly) {
         const Reading first = readIntegerStep(text, options.separator);
         if (first.verdict == Verdict::Rewrite)

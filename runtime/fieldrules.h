@@ -22,6 +22,8 @@ struct Options {
     bool positiveOnly = false; ///< no negative numbers
     bool notExp = false;       ///< no exponent letter
     char separator = '.';      ///< the decimal separator of the field's texts
+    bool allowEmpty = false;   ///< the empty text is no number, and is left as it is
+    bool required = false;     ///< with allowEmpty, the empty text is not acceptable
 };
 
 /// What a typed character becomes, given as a code page 1251 byte in a field holding text (one
@@ -74,6 +76,7 @@ enum class Verdict : std::uint8_t {
     Rewrite, ///< the text is to be replaced by text, and read on from there
     Repair,  ///< the text does not read: it becomes "0", and the result is 0 as a Byte
     Raise,   ///< a read raises: number holds the value that does not round into 32 bits
+    Empty,   ///< the empty text, which allowEmpty leaves as it is: no number
 };
 
 struct Reading {
@@ -104,6 +107,8 @@ Reading read(std::string_view text, const Options& options) noexcept;
 template <typename Text, typename Write>
 Reading readApplying(const Options& options, Text text, Write write)
 {
+    if (options.allowEmpty && text().empty())
+        return {Verdict::Empty, 0, {}};
     if (options.intOnly) {
         const Reading first = readIntegerStep(text(), options.separator);
         switch (first.verdict) {
@@ -117,6 +122,7 @@ Reading readApplying(const Options& options, Text text, Write write)
             write(std::string_view(first.text));
             break;
         case Verdict::Number:
+        case Verdict::Empty: // never from the integer step
             break;
         }
     }
@@ -130,20 +136,21 @@ Reading readApplying(const Options& options, Text text, Write write)
 bool sameValue(double a, double b) noexcept;
 
 /// The result of a read as a field reports it: the number as a Double, 0 as a Byte for a repair,
-/// empty for a read that raises.
+/// empty for a read that raises and for the empty text that allowEmpty leaves.
 Variant resultOf(const Reading& reading) noexcept;
 
-/// The result of a read as a double: NaN for a read that raises.
+/// The result of a read as a double: NaN for a read that raises and for the empty text.
 double valueOf(const Reading& reading) noexcept;
 
 /// Whether x lies within low..high, both included. No value passes when low > high.
 bool inRange(double x, double low, double high) noexcept;
 
-/// Whether a text that does not read can still become a number by typing: the empty text, and
-/// "-" unless negative numbers are refused.
-bool canBecomeNumber(std::string_view text, bool positiveOnly) noexcept;
+/// Whether a text that does not read can still become a number by typing: the empty text (unless
+/// allowEmpty takes it as it is), and "-" unless negative numbers are refused.
+bool canBecomeNumber(std::string_view text, const Options& options) noexcept;
 
-/// The text a field writes for a value: integer text for integers only (throws
+/// The text a field writes for a value: the empty text for no number (an empty Variant, NaN) with
+/// allowEmpty; integer text for integers only (throws
 /// EVariantOverflowError or EInvalidOp for a value that does not round into 32 bits), else float
 /// text. A double at the edge of the doubles, whose 15 digits rounded away from zero would read as
 /// too large, is written rounded toward zero, so that the text reads back as a number.
@@ -184,11 +191,17 @@ ValueRange valueRange(const StepRange& range, const Options& options) noexcept;
 std::optional<std::string> stepText(double value, int count, double increment, const StepRange& range,
                                     const Options& options, std::string_view current);
 
+/// The text of the acceptable number nearest to value, for a correction to the nearest bound: value
+/// within the limited range (whole numbers for integers only, none below 0 with positiveOnly), or
+/// nothing when the range is not limited, holds no such number, or value is no number.
+std::optional<std::string> nearestText(double value, const StepRange& range, const Options& options);
+
 /// What a look at a field's text tells, without a read's effects, in one pass.
 struct Glance {
     double value;    ///< as valueOf(read(text)): 0 for a text a read repairs, NaN for one that raises
     bool acceptable; ///< the text reads as a number as it stands, with nothing to repair or rewrite
-                     ///< and no error, and, within a limited range, lies in it
+                     ///< and no error, and, within a limited range, lies in it; or it is empty,
+                     ///< with allowEmpty and not required
 };
 Glance glance(std::string_view text, const Options& options, const StepRange& range) noexcept;
 

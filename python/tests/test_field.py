@@ -140,3 +140,18 @@ def test_without_keyboard_tracking_the_number_is_told_on_enter(qtbot, field):
     assert changed == [42.0] and modified == [42.0]
     field.setValue(7.0)  # the program's write: told at once, and not as the user's
     assert changed == [42.0, 7.0] and modified == [42.0]
+
+
+def test_an_optional_number_stays_empty_and_a_bad_one_is_corrected(qtbot, field):
+    field.setAllowEmpty(True)
+    field.SetText("")
+    assert field.Text() == "" and field.currentNumb() is None and field.hasAcceptableNumber()
+    field.setRange(1.0, 10.0)
+    field.SetGranControl(True)
+    field.setCorrectionMode(digbox.TDigbox.CorrectionMode.CorrectToNearestValue)
+    field.show()
+    qtbot.waitExposed(field)
+    field.setFocus()
+    qtbot.keyClicks(field, "50")
+    qtbot.keyClick(field, Qt.Key.Key_Return)
+    assert field.Text() == "10"

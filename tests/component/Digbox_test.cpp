@@ -146,7 +146,8 @@ private slots:
         }
         QCOMPARE(names, (QStringList{"Numb", "value", "IntOnly", "PositiveOnly", "NotExp", "GranControl", "VGran",
                                      "HGran", "GranColor", "GranError", "acceptableNumber", "Increment", "RepairOnLeave",
-                                     "LocaleSeparator", "stepType", "keyboardTracking", "minimum", "maximum", "singleStep"}));
+                                     "LocaleSeparator", "stepType", "keyboardTracking", "allowEmpty", "required", "correctionMode",
+                                     "minimum", "maximum", "singleStep"}));
         QCOMPARE(f.box.Increment(), 0.0);   // stepping off
         QVERIFY(!f.box.RepairOnLeave());    // every change repaired at once
         QVERIFY(!f.box.LocaleSeparator());  // the program's one separator
@@ -738,7 +739,7 @@ private slots:
             case QMetaType::QColor: moved = QColor(0, 128, 255); break;
             default:
                 QVERIFY2(property.isEnumType(), qPrintable("no test value for " + name));
-                moved = 1 - property.read(&box).toInt();
+                moved = property.read(&box).toInt() == 0 ? 1 : 0;
             }
             QVERIFY(property.write(&box, moved));
             QCOMPARE(spy.size(), 1);
@@ -747,7 +748,7 @@ private slots:
             QVERIFY(property.write(&box, moved));
             QCOMPARE(spy.size(), 1);
         }
-        QCOMPARE(settings, 12);
+        QCOMPARE(settings, 15);
     }
 
     // With LocaleSeparator, the field reads, writes and takes typed separators in its own locale's

@@ -48,7 +48,8 @@ private slots:
                 designable << meta->property(i).name();
         }
         QCOMPARE(designable, (QStringList{"IntOnly", "PositiveOnly", "NotExp", "GranControl", "VGran", "HGran",
-                                          "GranColor", "Increment", "RepairOnLeave", "LocaleSeparator", "stepType", "keyboardTracking"}));
+                                          "GranColor", "Increment", "RepairOnLeave", "LocaleSeparator", "stepType", "keyboardTracking",
+                                          "allowEmpty", "required", "correctionMode"}));
         QCOMPARE(meta->property(meta->indexOfProperty("GranColor")).metaType(), QMetaType::fromType<QColor>());
     }
 

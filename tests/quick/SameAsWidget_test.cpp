@@ -44,6 +44,8 @@ private slots:
     void aKeyOfSeveralCharactersIsOneEdit_data();
     void aKeyOfSeveralCharactersIsOneEdit();
     void adaptiveStepsAsQtsSpinBox();
+    void emptyAndBadInputAsTheFieldIsTold_data();
+    void emptyAndBadInputAsTheFieldIsTold();
     void theNumberIsToldAsKeyboardTrackingSays_data();
     void theNumberIsToldAsKeyboardTrackingSays();
     void undoGroupsAndRestoresAsQtsLineEdits_data();
@@ -128,10 +130,12 @@ struct BothFields {
         field->setParentItem(window.contentItem());
     }
 
-    // Sets a property on both: the widget spells its name with a capital.
+    // Sets a property on both: the widget spells the names of its first settings with a capital.
     bool set(const QString& name, const QVariant& value)
     {
-        return box.setProperty(qPrintable(name.left(1).toUpper() + name.mid(1)), value) &&
+        const QByteArray capital = (name.left(1).toUpper() + name.mid(1)).toLatin1();
+        const bool capitalised = box.metaObject()->indexOfProperty(capital.constData()) >= 0;
+        return box.setProperty(capitalised ? capital.constData() : qPrintable(name), value) &&
                field->setProperty(qPrintable(name), value);
     }
 };
@@ -371,7 +375,7 @@ void SameAsWidget::everyEditLeavesTheSameState_data()
 {
     QTest::addColumn<QString>("options");
     // Steps: "type:<keys>" as typeCharacter types them, "paste:<text>", "undo", "redo", "home",
-    // "enter", "leave" (the focus goes), "write:<text>" (the program's), "colour:<name>".
+    // "enter", "leave" (the focus goes), "focus" (and comes back), "write:<text>" (the program's), "colour:<name>".
     QTest::addColumn<QStringList>("script");
     QTest::newRow("a refused paste keeps the text")
         << QString() << QStringList{"type:40", "paste:+/", "undo", "undo", "redo", "redo"};
@@ -428,6 +432,8 @@ QStringList runScript(const QStringList& script, QObject* keys, Field& field)
             QCoreApplication::sendEvent(keys, &enter);
         } else if (step == u"leave") {
             field.leave();
+        } else if (step == u"focus") {
+            field.focus();
         } else if (step.startsWith(u"write:")) {
             field.write(argument);
         } else if (step.startsWith(u"colour:")) {
@@ -683,6 +689,63 @@ void SameAsWidget::undoGroupsAndRestoresAsQtsLineEdits()
         return only;
     };
     QCOMPARE(texts(boxStates), texts(textFieldStates));
+}
+
+void SameAsWidget::emptyAndBadInputAsTheFieldIsTold_data()
+{
+    // Settings as "name=value", then a script as everyEditLeavesTheSameState plays it, on fields
+    // whose bounds are 1 and 10; what the last step leaves.
+    QTest::addColumn<QStringList>("settings");
+    QTest::addColumn<QStringList>("script");
+    QTest::addColumn<QString>("last");
+    QTest::newRow("the empty text stays, and is acceptable")
+        << QStringList{"allowEmpty=1"} << QStringList{"type:5", "type:\b", "leave"} << "leave: \"\" acceptable";
+    QTest::newRow("unless required")
+        << QStringList{"allowEmpty=1", "required=1"} << QStringList{"type:5", "type:\b", "leave"} << "leave: \"\"";
+    QTest::newRow("without allowEmpty the empty text is repaired")
+        << QStringList{} << QStringList{"type:5", "type:\b"} << "type:\b: \"0\" acceptable";
+    QTest::newRow("kept and flagged") << QStringList{"granControl=1"} << QStringList{"type:50", "leave"}
+                                      << "leave: \"50\" warning #ff0000";
+    QTest::newRow("back to the previous value on Enter")
+        << QStringList{"granControl=1", "correctionMode=0"} << QStringList{"type:50", "enter"} << "enter: \"5\" acceptable";
+    QTest::newRow("to the nearest bound as the field is left, one step of undo")
+        << QStringList{"granControl=1", "correctionMode=1"} << QStringList{"type:50", "leave", "focus", "undo"}
+        << "undo: \"50\" warning #ff0000";
+    QTest::newRow("to the nearest bound, integers")
+        << QStringList{"granControl=1", "correctionMode=1", "intOnly=1", "hGran=0.5"} << QStringList{"type:-", "enter"}
+        << "enter: \"1\" acceptable";
+    QTest::newRow("an empty required field goes back")
+        << QStringList{"allowEmpty=1", "required=1", "correctionMode=1"} << QStringList{"type:7", "type:\b", "enter"}
+        << "enter: \"7\" acceptable";
+    QTest::newRow("never while typing") << QStringList{"granControl=1", "correctionMode=1"} << QStringList{"type:500"}
+                                        << "type:500: \"500\" warning #ff0000";
+}
+
+// allowEmpty, required and correctionMode, step by step the same in both fields.
+void SameAsWidget::emptyAndBadInputAsTheFieldIsTold()
+{
+    QFETCH(QStringList, settings);
+    QFETCH(QStringList, script);
+    QFETCH(QString, last);
+    BothFields both(engine);
+    QVERIFY(both.set(QStringLiteral("hGran"), 1));
+    QVERIFY(both.set(QStringLiteral("vGran"), 10));
+    for (const QString& setting : settings)
+        QVERIFY2(both.set(setting.section(u'=', 0, 0), setting.section(u'=', 1).toDouble()), qPrintable(setting));
+    both.box.show();
+    both.box.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&both.box));
+    both.box.setFocus();
+    WidgetSide widget{both.box};
+    const QStringList states = runScript(script, &both.box, widget);
+    QCOMPARE(states.last(), last);
+    both.box.hide();
+    both.window.show();
+    both.window.requestActivate();
+    QVERIFY(QTest::qWaitForWindowActive(&both.window));
+    both.field->forceActiveFocus();
+    ItemSide item{*both.field};
+    QCOMPARE(runScript(script, &both.window, item), states);
 }
 
 void SameAsWidget::theNumberIsToldAsKeyboardTrackingSays_data()
