@@ -14,7 +14,10 @@
 #include <QtGui/QFocusEvent>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QWheelEvent>
+#include <QtGui/QPainter>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QStyle>
+#include <QtWidgets/QStyleOptionFrame>
 
 #include <algorithm>
 #include <cmath>
@@ -77,6 +80,8 @@ struct TDigbox::Private {
     bool allowEmpty = false;
     bool required = false;
     CorrectionMode correctionMode = KeepAndFlag;
+    int displayDecimals = -1;
+    bool groupSeparatorShown = false;
     std::string lastAcceptable; // the text at the last change that left an acceptable number
     bool hadAcceptable = false;
     bool acceptable = false;   // the answer last given by acceptableNumberChanged (the empty text's at first)
@@ -655,6 +660,72 @@ void TDigbox::focusOutEvent(QFocusEvent* event)
     if (event->reason() == Qt::PopupFocusReason && popup && popup->parentWidget() == this)
         return;
     commitTyping();
+}
+
+int TDigbox::displayDecimals() const
+{
+    return d->displayDecimals;
+}
+
+void TDigbox::setDisplayDecimals(int decimals)
+{
+    if (!assign(d->displayDecimals, decimals < 0 ? -1 : std::min(decimals, 17)))
+        return;
+    update();
+    emit displayDecimalsChanged(d->displayDecimals);
+}
+
+bool TDigbox::isGroupSeparatorShown() const
+{
+    return d->groupSeparatorShown;
+}
+
+void TDigbox::setGroupSeparatorShown(bool on)
+{
+    if (!assign(d->groupSeparatorShown, on))
+        return;
+    update();
+    emit groupSeparatorShownChanged(on);
+}
+
+QString TDigbox::shownText() const
+{
+    if (d->displayDecimals < 0 || hasFocus())
+        return text();
+    const rules::Reading reading = rules::read(Text(), OptionsOf(*this));
+    if (reading.verdict != rules::Verdict::Number)
+        return text();
+    const std::string group = d->groupSeparatorShown ? locale().groupSeparator().toStdString() : std::string();
+    return QString::fromStdString(rules::shownText(reading.number, d->displayDecimals, decimalSeparator(), group));
+}
+
+void TDigbox::paintEvent(QPaintEvent* event)
+{
+    const QString shown = shownText();
+    if (shown == text()) {
+        TEdit::paintEvent(event);
+        return;
+    }
+    // The panel, then the text where the line edit puts its own: inside the contents and the text
+    // margins, two pixels in from the sides, its line centred as the line edit centres it.
+    QPainter painter(this);
+    QStyleOptionFrame panel;
+    initStyleOption(&panel);
+    style()->drawPrimitive(QStyle::PE_PanelLineEdit, &panel, &painter, this);
+    const QRect contents = style()->subElementRect(QStyle::SE_LineEditContents, &panel, this).marginsRemoved(textMargins());
+    constexpr int horizontalMargin = 2;
+    constexpr int verticalMargin = 1;
+    const QFontMetrics metrics = fontMetrics();
+    const Qt::Alignment aligned = QStyle::visualAlignment(layoutDirection(), alignment());
+    int top = contents.y() + (contents.height() - metrics.height() + 1) / 2;
+    if (aligned & Qt::AlignTop)
+        top = contents.y() + verticalMargin;
+    else if (aligned & Qt::AlignBottom)
+        top = contents.bottom() + 1 - metrics.height() - verticalMargin;
+    const QRect line(contents.x() + horizontalMargin, top, contents.width() - 2 * horizontalMargin, metrics.height());
+    painter.setClipRect(contents);
+    painter.setPen(palette().color(QPalette::Text));
+    painter.drawText(line, static_cast<int>((aligned & Qt::AlignHorizontal_Mask) | Qt::AlignTop | Qt::TextSingleLine), shown);
 }
 
 void TDigbox::changeEvent(QEvent* event)

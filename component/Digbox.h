@@ -98,6 +98,8 @@ class DIGBOX_WIDGETS_EXPORT TDigbox : public TEdit {
     Q_PROPERTY(bool allowEmpty READ allowEmpty WRITE setAllowEmpty NOTIFY allowEmptyChanged)
     Q_PROPERTY(bool required READ required WRITE setRequired NOTIFY requiredChanged)
     Q_PROPERTY(CorrectionMode correctionMode READ correctionMode WRITE setCorrectionMode NOTIFY correctionModeChanged)
+    Q_PROPERTY(int displayDecimals READ displayDecimals WRITE setDisplayDecimals NOTIFY displayDecimalsChanged)
+    Q_PROPERTY(bool groupSeparatorShown READ isGroupSeparatorShown WRITE setGroupSeparatorShown NOTIFY groupSeparatorShownChanged)
     // Spin boxes' names for the bounds and the step: the same properties under a second name, for
     // code and forms written for a spin box. Designer and forms use the first name.
     Q_PROPERTY(double minimum READ HGran WRITE SetHGran NOTIFY HGranChanged STORED false DESIGNABLE false)
@@ -245,6 +247,23 @@ public:
     bool keyboardTracking() const; ///< On at the start.
     ///@}
 
+    /// @name Shown precision
+    /// displayDecimals, -1 (off) at the start. From 0 to 17, the field shows its number rounded to
+    /// that many decimals while it does not have the focus (and the text reads as a number), with
+    /// the field's decimal separator, and with its locale's group separator when
+    /// groupSeparatorShown is on; with the focus it shows the text as typed. Only what is painted
+    /// is rounded: text(), Numb, value and every signal keep the exact number. A number that would
+    /// show no digit of its own (1.5E-9 with two decimals), or has 15 integer digits or more, is
+    /// shown in exponent form.
+    ///@{
+
+    int displayDecimals() const;        ///< -1 at the start: the text as it stands
+    bool isGroupSeparatorShown() const; ///< Off at the start.
+    /// What the field shows while it does not have the focus: the rounded number, or the text
+    /// itself when shown precision is off or the text is no number.
+    QString shownText() const;
+    ///@}
+
     /// @name Empty and bad input
     /// allowEmpty, off at the start: the empty text is read as any text that is no number, and
     /// repaired to "0". On, it stays empty: Numb reads it as an empty Variant (value() NaN), range
@@ -345,6 +364,9 @@ public Q_SLOTS:
     void setAllowEmpty(bool on);  ///< Sets allowEmpty; acts from the next change or read.
     void setRequired(bool on);    ///< Sets required.
     void setCorrectionMode(Digbox::TDigbox::CorrectionMode mode); ///< Sets correctionMode.
+    /// Sets displayDecimals; a value below 0 turns shown precision off, one above 17 is 17.
+    void setDisplayDecimals(int decimals);
+    void setGroupSeparatorShown(bool on); ///< Sets groupSeparatorShown.
 
     /// @name Spin boxes' names
     ///@{
@@ -387,6 +409,8 @@ Q_SIGNALS:
     void allowEmptyChanged(bool on);       ///< allowEmpty moved
     void requiredChanged(bool on);         ///< required moved
     void correctionModeChanged(Digbox::TDigbox::CorrectionMode mode); ///< correctionMode moved
+    void displayDecimalsChanged(int decimals); ///< displayDecimals moved
+    void groupSeparatorShownChanged(bool on);  ///< groupSeparatorShown moved
 
 protected:
     void KeyPress(char& key) override;
@@ -406,6 +430,9 @@ protected:
     void changeEvent(QEvent* event) override;
     /// With RepairOnLeave, reads (and so repairs) a half-typed number as the field is left.
     void focusOutEvent(QFocusEvent* event) override;
+    /// With shown precision and without the focus, paints the rounded number as the line edit
+    /// paints its text; otherwise the line edit's own painting.
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     friend class AccessibleDigbox; // measures characters from the caret; changes as a person would

@@ -24,6 +24,8 @@ TextField {
     property alias allowEmpty: rules.allowEmpty
     property alias required: rules.required
     property alias correctionMode: rules.correctionMode
+    property alias displayDecimals: rules.displayDecimals
+    property alias groupSeparatorShown: rules.groupSeparatorShown
     property alias localeName: rules.localeName
     property alias repairOnLeave: rules.repairOnLeave
     property alias value: rules.value

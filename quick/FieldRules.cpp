@@ -112,7 +112,13 @@ struct FieldRules::Private {
     double notifiedValue = 0;         // the value last raised by valueChanged (the empty text's at first)
     int wheelDelta = 0;               // wheel turns not yet a whole step, in eighths of a degree
     std::optional<double> pendingValue; // written before there was a field to write to
-    QPointer<QObject> warningColour;  // a Binding of the field's colour, made at the first warning
+    QPointer<QObject> warningColour;  // a Binding of the field's colour, made at the first warning or cover
+    QColor warningValue;              // the colour of the warning under way, taken as it began
+    QPointer<QQuickItem> shownCover;  // the rounded number over the text, made when first needed
+    bool covered = false;             // the cover shows, and the field's own text is hidden
+    int displayDecimals = -1;
+    bool groupSeparatorShown = false;
+    QString lastShown;                // the text shownTextChanged last told of
     QVariant ownDescription;          // the field's accessible description, kept during a warning
     QQmlProperty description;         // the field's Accessible.description, once looked up
     bool repairOnLeave = false;
@@ -226,6 +232,7 @@ FieldRules::~FieldRules()
         writeDescription(d->ownDescription);
     if (d->warningColour)
         d->warningColour->setProperty("when", false);
+    delete d->shownCover;
 }
 
 QQuickItem* FieldRules::field() const
@@ -244,6 +251,8 @@ void FieldRules::setField(QQuickItem* field)
         if (std::exchange(d->offering, false))
             OfferAccessibleValue(d->field, nullptr);
         delete d->warningColour;
+        delete d->shownCover;
+        d->covered = false;
         d->field->removeEventFilter(this);
         d->description = QQmlProperty();
         disconnect(d->field, nullptr, this, nullptr);
@@ -582,8 +591,10 @@ void FieldRules::onTextChanged()
         d->usersChange = d->restoring || d->history.changed();
     const auto settle = qScopeGuard([this, outermost] {
         --d->changeDepth;
-        if (outermost && d->field)
+        if (outermost && d->field) {
             d->history.rest(d->state());
+            updateShown();
+        }
     });
     ++d->changeDepth;
     handleChange();
@@ -698,16 +709,16 @@ void FieldRules::watchFocus()
     if (!d->field)
         return;
     disconnect(d->field, &QQuickItem::activeFocusChanged, this, &FieldRules::onActiveFocusChanged);
-    if (d->repairOnLeave || !d->keyboardTracking || d->correctionMode != KeepAndFlag)
+    if (d->repairOnLeave || !d->keyboardTracking || d->correctionMode != KeepAndFlag || d->displayDecimals >= 0)
         connect(d->field, &QQuickItem::activeFocusChanged, this, &FieldRules::onActiveFocusChanged);
 }
 
 void FieldRules::onActiveFocusChanged(bool focus)
 {
-    if (focus)
-        return;
     const Private::Running running(this);
-    commitTyping();
+    if (!focus)
+        commitTyping();
+    updateShown(); // the text as typed with the focus, the rounded number without
 }
 
 bool FieldRules::keyboardTracking() const
@@ -869,38 +880,134 @@ void FieldRules::setGranError(bool error)
 
 void FieldRules::showWarningColour(bool on)
 {
-    // The colour is taken as the warning begins; one set during it shows from the next warning.
-    // A Binding over the field's colour: whatever colour the style binds the text to comes back
-    // when it is let go. Made at the first warning, as most fields never show one.
-    if (!d->warningColour && on && d->field) {
-        QQmlEngine* engine = qmlEngine(this) ? qmlEngine(this) : qmlEngine(d->field);
-        if (!engine)
-            return;
-        static const QLatin1String name("Digbox.warningColour");
-        auto* component = engine->findChild<QQmlComponent*>(name, Qt::FindDirectChildrenOnly);
-        if (!component) {
-            component = new QQmlComponent(engine, engine);
-            component->setObjectName(name);
-            component->setData("import QtQml\nBinding { property: \"color\"; when: false }", QUrl());
-        }
-        QQmlContext* context = qmlContext(d->field);
-        if (!context || !context->isValid())
-            return; // the field's view is letting go of it (see readDescription)
-        QObject* binding = component->beginCreate(context);
-        if (!binding) {
-            qmlWarning(this) << component->errorString();
-            return;
-        }
-        binding->setParent(this);
-        binding->setProperty("target", QVariant::fromValue<QObject*>(d->field));
-        component->completeCreate();
-        d->warningColour = binding;
+    if (on)
+        d->warningValue = d->granColor;
+    applyColour();
+}
+
+QObject* FieldRules::createFor(const char* name, const char* source)
+{
+    // A small object of QML over the field, from a component made once for the engine.
+    QQmlEngine* engine = qmlEngine(this) ? qmlEngine(this) : qmlEngine(d->field);
+    if (!engine)
+        return nullptr;
+    const QString objectName = QString::fromLatin1(name);
+    auto* component = engine->findChild<QQmlComponent*>(objectName, Qt::FindDirectChildrenOnly);
+    if (!component) {
+        component = new QQmlComponent(engine, engine);
+        component->setObjectName(objectName);
+        component->setData(source, QUrl());
+    }
+    QQmlContext* context = qmlContext(d->field);
+    if (!context || !context->isValid())
+        return nullptr; // the field's view is letting go of it (see readDescription)
+    QObject* made = component->beginCreate(context);
+    if (!made) {
+        qmlWarning(this) << component->errorString();
+        return nullptr;
+    }
+    made->setParent(this);
+    made->setProperty("target", QVariant::fromValue<QObject*>(d->field));
+    component->completeCreate();
+    return made;
+}
+
+void FieldRules::applyColour()
+{
+    // One Binding over the field's colour: the warning's colour, or none while the cover shows the
+    // rounded number in its place. Whatever colour the style binds the text to comes back when it
+    // is let go. Made when first needed, as most fields never need it.
+    const bool needed = d->granError || d->covered;
+    if (!d->warningColour && needed && d->field)
+        d->warningColour = createFor("Digbox.warningColour", "import QtQml\nBinding { property: \"color\"; when: false }");
+    if (d->shownCover) {
+        d->shownCover->setProperty("warned", d->granError);
+        d->shownCover->setProperty("warning", d->warningValue);
     }
     if (!d->warningColour)
         return;
-    if (on)
-        d->warningColour->setProperty("value", d->granColor);
-    d->warningColour->setProperty("when", on);
+    if (needed)
+        d->warningColour->setProperty("value", d->covered ? QColor(Qt::transparent) : d->warningValue);
+    d->warningColour->setProperty("when", needed);
+}
+
+int FieldRules::displayDecimals() const
+{
+    return d->displayDecimals;
+}
+
+void FieldRules::setDisplayDecimals(int decimals)
+{
+    if (!assign(d->displayDecimals, decimals < 0 ? -1 : std::min(decimals, 17)))
+        return;
+    const Private::Running running(this);
+    watchFocus();
+    emit displayDecimalsChanged(d->displayDecimals);
+    updateShown();
+}
+
+bool FieldRules::isGroupSeparatorShown() const
+{
+    return d->groupSeparatorShown;
+}
+
+void FieldRules::setGroupSeparatorShown(bool on)
+{
+    if (!assign(d->groupSeparatorShown, on))
+        return;
+    const Private::Running running(this);
+    emit groupSeparatorShownChanged(on);
+    updateShown();
+}
+
+QString FieldRules::shownText() const
+{
+    const QString text = d->text();
+    if (d->displayDecimals < 0 || !d->field || d->field->hasActiveFocus())
+        return text;
+    const rules::Reading reading = rules::read(text.toStdString(), d->options);
+    if (reading.verdict != rules::Verdict::Number)
+        return text;
+    const std::string group = d->groupSeparatorShown ? d->locale().groupSeparator().toStdString() : std::string();
+    return QString::fromStdString(rules::shownText(reading.number, d->displayDecimals, d->options.separator, group));
+}
+
+void FieldRules::updateShown()
+{
+    if (!d->field || (d->displayDecimals < 0 && !d->shownCover))
+        return;
+    const QString shown = shownText();
+    const bool cover = shown != d->text();
+    if (cover && !d->shownCover) {
+        // The rounded number where the field draws its text, in its font and alignment, in the
+        // colour of its text (the style's, or the warning's).
+        QObject* made = createFor("Digbox.shownCover", R"(import QtQuick
+Text {
+    property Item target
+    property bool warned: false
+    property color warning
+    parent: target
+    x: target.leftPadding
+    y: target.topPadding
+    width: target.width - target.leftPadding - target.rightPadding
+    height: target.height - target.topPadding - target.bottomPadding
+    font: target.font
+    horizontalAlignment: target.horizontalAlignment
+    verticalAlignment: target.verticalAlignment
+    elide: Text.ElideRight
+    color: warned ? warning : target.palette.text
+    visible: false
+})");
+        d->shownCover = qobject_cast<QQuickItem*>(made);
+    }
+    if (d->shownCover) {
+        d->shownCover->setProperty("text", shown);
+        d->shownCover->setVisible(cover);
+    }
+    d->covered = cover && d->shownCover;
+    applyColour();
+    if (assign(d->lastShown, shown))
+        emit shownTextChanged();
 }
 
 void FieldRules::describeWarning()

@@ -62,6 +62,9 @@ class DIGBOX_QUICK_EXPORT FieldRules : public QObject, public QQmlParserStatus {
     Q_PROPERTY(bool allowEmpty READ allowEmpty WRITE setAllowEmpty NOTIFY allowEmptyChanged)
     Q_PROPERTY(bool required READ required WRITE setRequired NOTIFY requiredChanged)
     Q_PROPERTY(CorrectionMode correctionMode READ correctionMode WRITE setCorrectionMode NOTIFY correctionModeChanged)
+    Q_PROPERTY(int displayDecimals READ displayDecimals WRITE setDisplayDecimals NOTIFY displayDecimalsChanged)
+    Q_PROPERTY(bool groupSeparatorShown READ isGroupSeparatorShown WRITE setGroupSeparatorShown NOTIFY groupSeparatorShownChanged)
+    Q_PROPERTY(QString shownText READ shownText NOTIFY shownTextChanged)
     Q_PROPERTY(QString localeName READ localeName WRITE setLocaleName NOTIFY localeChanged)
     Q_PROPERTY(bool granError READ granError NOTIFY granErrorChanged)
     Q_PROPERTY(double value READ value WRITE setValue NOTIFY valueChanged)
@@ -177,6 +180,18 @@ public:
     CorrectionMode correctionMode() const;
     void setCorrectionMode(CorrectionMode mode); ///< Sets it.
 
+    /// -1 (off) at the start. From 0 to 17, the field shows its number rounded to that many
+    /// decimals while it does not have the active focus, drawn over its text in its font and
+    /// colour; the text, value and every signal keep the exact number. As the Widgets field's
+    /// displayDecimals.
+    int displayDecimals() const;
+    void setDisplayDecimals(int decimals); ///< Sets it; below 0 is off, above 17 is 17.
+    /// Off at the start: with shown precision, digits grouped by the locale's group separator.
+    bool isGroupSeparatorShown() const;
+    void setGroupSeparatorShown(bool on); ///< Sets it.
+    /// What the field shows: the rounded number without the focus, else the text itself.
+    QString shownText() const;
+
     /// Whether the text is an acceptable number now: it reads as a number as it stands, with
     /// nothing a read would repair or rewrite and no error, and, with range control on, lies
     /// within hGran..vGran. Right at creation and after every change of the text, an option or a
@@ -219,6 +234,9 @@ Q_SIGNALS:
     void allowEmptyChanged(bool on); ///< allowEmpty moved
     void requiredChanged(bool on); ///< required moved
     void correctionModeChanged(Digbox::FieldRules::CorrectionMode mode); ///< correctionMode moved
+    void displayDecimalsChanged(int decimals); ///< displayDecimals moved
+    void groupSeparatorShownChanged(bool on); ///< groupSeparatorShown moved
+    void shownTextChanged(); ///< shownText moved
     void rangeDescriptionChanged(); ///< rangeDescription moved: the warning came or went, a bound or the language changed
     void repairOnLeaveChanged(bool on); ///< repairOnLeave moved
     void acceptableNumberChanged(bool acceptable); ///< hasAcceptableNumber() moved: acceptable is its new answer
@@ -251,6 +269,10 @@ private:
     DIGBOX_QUICK_NO_EXPORT void forwardSignals(QQuickItem* field);
     DIGBOX_QUICK_NO_EXPORT void readGivenText();
     DIGBOX_QUICK_NO_EXPORT void showWarningColour(bool on);
+    DIGBOX_QUICK_NO_EXPORT void applyColour(); // the warning's colour, or none under the cover
+    DIGBOX_QUICK_NO_EXPORT void updateShown(); // the cover with the rounded number, and shownTextChanged
+    // An object of QML over the field, from a component the engine keeps under name.
+    DIGBOX_QUICK_NO_EXPORT QObject* createFor(const char* name, const char* source);
     DIGBOX_QUICK_NO_EXPORT void setGranError(bool error);
     DIGBOX_QUICK_NO_EXPORT void describeWarning();
     DIGBOX_QUICK_NO_EXPORT void describeStepping();

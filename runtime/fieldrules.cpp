@@ -5,8 +5,11 @@
 #include <Digbox/runtime/numbertext.h>
 
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <cmath>
 #include <limits>
+#include <string>
 
 namespace Digbox::rules {
 
@@ -368,6 +371,45 @@ Glance glance(std::string_view text, const Options& options, const StepRange& ra
     }
     const Reading last = readNumberStep(text, options);
     return {valueOf(last), last.verdict == Verdict::Number && (!range.limited || inRange(last.number, range.low, range.high))};
+}
+
+std::string shownText(double value, int decimals, char separator, std::string_view group)
+{
+    if (!std::isfinite(value))
+        return {};
+    decimals = std::clamp(decimals, 0, 17);
+    const double magnitude = std::fabs(value);
+    const bool exponent = magnitude >= 1e15 || (magnitude != 0 && magnitude < std::pow(10.0, -decimals) / 2);
+    std::array<char, 64> buffer{};
+    const std::to_chars_result written =
+        std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
+                      exponent ? std::chars_format::scientific : std::chars_format::fixed, decimals);
+    const std::string_view plain(buffer.data(), static_cast<std::size_t>(written.ptr - buffer.data()));
+    const std::size_t e = plain.find('e');
+    const std::string_view mantissa = plain.substr(0, e);
+    const bool negative = mantissa.front() == '-' && mantissa.find_first_of("123456789") != std::string_view::npos;
+    const std::size_t first = mantissa.front() == '-' ? 1 : 0; // -0.00: no sign for a number shown as zero
+    const std::size_t point = std::min(mantissa.find('.'), mantissa.size());
+    std::string shown;
+    if (negative)
+        shown += '-';
+    for (std::size_t i = first; i < point; ++i) {
+        if (i > first && (point - i) % 3 == 0)
+            shown.append(group);
+        shown += mantissa[i];
+    }
+    if (point < mantissa.size()) {
+        shown += separator;
+        shown.append(mantissa.substr(point + 1));
+    }
+    if (e != std::string_view::npos) {
+        int tens = 0;
+        const std::string_view power = plain.substr(e + 1);
+        std::from_chars(power.data() + (power.front() == '+' ? 1 : 0), power.data() + power.size(), tens);
+        shown += 'E';
+        shown.append(std::to_string(tens));
+    }
+    return shown;
 }
 
 std::string withSeparator(std::string text, char from, char to)

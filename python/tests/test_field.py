@@ -155,3 +155,11 @@ def test_an_optional_number_stays_empty_and_a_bad_one_is_corrected(qtbot, field)
     qtbot.keyClicks(field, "50")
     qtbot.keyClick(field, Qt.Key.Key_Return)
     assert field.Text() == "10"
+
+
+def test_shown_precision_rounds_only_what_is_shown(qtbot, field):
+    field.SetText("23.976")
+    field.setDisplayDecimals(2)
+    field.clearFocus()
+    assert field.shownText() == "23.98"  # without the focus
+    assert field.Text() == "23.976" and field.value() == 23.976

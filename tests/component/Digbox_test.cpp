@@ -147,7 +147,7 @@ private slots:
         QCOMPARE(names, (QStringList{"Numb", "value", "IntOnly", "PositiveOnly", "NotExp", "GranControl", "VGran",
                                      "HGran", "GranColor", "GranError", "acceptableNumber", "Increment", "RepairOnLeave",
                                      "LocaleSeparator", "stepType", "keyboardTracking", "allowEmpty", "required", "correctionMode",
-                                     "minimum", "maximum", "singleStep"}));
+                                     "displayDecimals", "groupSeparatorShown", "minimum", "maximum", "singleStep"}));
         QCOMPARE(f.box.Increment(), 0.0);   // stepping off
         QVERIFY(!f.box.RepairOnLeave());    // every change repaired at once
         QVERIFY(!f.box.LocaleSeparator());  // the program's one separator
@@ -736,6 +736,7 @@ private slots:
             switch (property.typeId()) {
             case QMetaType::Bool: moved = !property.read(&box).toBool(); break;
             case QMetaType::Double: moved = property.read(&box).toDouble() + 2.5; break;
+            case QMetaType::Int: moved = property.read(&box).toInt() + 3; break;
             case QMetaType::QColor: moved = QColor(0, 128, 255); break;
             default:
                 QVERIFY2(property.isEnumType(), qPrintable("no test value for " + name));
@@ -748,7 +749,7 @@ private slots:
             QVERIFY(property.write(&box, moved));
             QCOMPARE(spy.size(), 1);
         }
-        QCOMPARE(settings, 15);
+        QCOMPARE(settings, 17);
     }
 
     // With LocaleSeparator, the field reads, writes and takes typed separators in its own locale's
@@ -1541,6 +1542,49 @@ private slots:
         const QVariant stored = model.data(model.index(0, 0));
         QCOMPARE(stored.typeId(), QMetaType::Double); // a number, not the text "2,25"
         QCOMPARE(stored.toDouble(), 2.25);
+    }
+
+    void shownPrecisionRoundsOnlyWhatIsPainted_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("decimals");
+        QTest::addColumn<bool>("grouped");
+        QTest::addColumn<QString>("painted"); // as a line edit holding this text paints it
+        QTest::newRow("a frame rate") << "23,976" << 2 << false << "23,98";
+        QTest::newRow("grouped in the field's locale") << "1234567,5" << 1 << true << "1.234.567,5";
+        QTest::newRow("no number: the text") << "" << 2 << false << "";
+        QTest::newRow("off: the text") << "23,976" << -1 << false << "23,976";
+    }
+
+    // Without the focus the field paints its number rounded, as a line edit paints that text, while
+    // its text, its number and its signals keep the exact number; with the focus it paints the text.
+    void shownPrecisionRoundsOnlyWhatIsPainted()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, decimals);
+        QFETCH(bool, grouped);
+        QFETCH(QString, painted);
+        QWidget window;
+        TDigbox box(&window);
+        QLineEdit plain(&window);
+        QLineEdit focusTaker(&window);
+        box.setLocale(QLocale(QLocale::German));
+        QSignalSpy values(&box, &TDigbox::valueChanged);
+        box.setText(text);
+        box.setDisplayDecimals(decimals);
+        box.setGroupSeparatorShown(grouped);
+        plain.setText(painted);
+        plain.resize(box.size());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        focusTaker.setFocus();
+        QCOMPARE(box.shownText(), painted);
+        QCOMPARE(box.grab().toImage(), plain.grab().toImage());
+        QCOMPARE(box.text(), text); // nothing else of the program sees the rounding
+        QCOMPARE(box.value(), text.isEmpty() ? 0.0 : StrToFloat(text.toStdString(), ','));
+        box.setFocus();
+        QCOMPARE(box.shownText(), text);
+        QCOMPARE(values.size(), text.isEmpty() ? 0 : 1); // the exact number, once
     }
 
     void anOwnersErrorInAStepGoesToTheHandler()

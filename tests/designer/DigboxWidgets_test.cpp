@@ -49,7 +49,8 @@ private slots:
         }
         QCOMPARE(designable, (QStringList{"IntOnly", "PositiveOnly", "NotExp", "GranControl", "VGran", "HGran",
                                           "GranColor", "Increment", "RepairOnLeave", "LocaleSeparator", "stepType", "keyboardTracking",
-                                          "allowEmpty", "required", "correctionMode"}));
+                                          "allowEmpty", "required", "correctionMode", "displayDecimals",
+                                          "groupSeparatorShown"}));
         QCOMPARE(meta->property(meta->indexOfProperty("GranColor")).metaType(), QMetaType::fromType<QColor>());
     }
 

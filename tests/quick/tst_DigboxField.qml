@@ -48,7 +48,7 @@ Item {
 
         readonly property var defaults: ({ intOnly: false, positiveOnly: false, notExp: false, granControl: false,
                                            vGran: 0, hGran: 0, increment: 0, readOnly: false, repairOnLeave: false,
-                                           stepType: FieldRules.DefaultStepType })
+                                           stepType: FieldRules.DefaultStepType, displayDecimals: -1 })
 
         // A field with the row's options and text, all of it selected, so that typing replaces it.
         function prepare(options, text) {
@@ -195,6 +195,29 @@ Item {
             compare(field.text, "1334")
             type(["PageDown"])
             compare(field.text, "334")
+        }
+
+        // Without the focus the field shows its number rounded, drawn over its text, which keeps
+        // the exact number; with the focus, the text as typed.
+        function test_shownPrecision() {
+            prepare({ granControl: true, hGran: 0, vGran: 10 }, "23.976")
+            field.displayDecimals = 2
+            other.forceActiveFocus()
+            compare(field.rules.shownText, "23.98")
+            compare([field.text, field.value], ["23.976", 23.976])
+            let cover = null
+            for (let i = 0; i < field.children.length; ++i) {
+                if (field.children[i].text === "23.98")
+                    cover = field.children[i]
+            }
+            verify(cover && cover.visible)
+            compare(field.color.a, 0, "the field's own text is hidden under it")
+            compare(String(cover.color), String(field.granColor), "out of range: the warning's colour")
+            field.forceActiveFocus()
+            compare(field.rules.shownText, "23.976")
+            verify(!cover.visible)
+            verify(field.color.a > 0)
+            field.displayDecimals = -1
         }
 
         function test_wheelStepsOnlyWithTheFocus() {
