@@ -22,7 +22,7 @@ class AccessibleDigbox : public QAccessibleWidget,
                          public QAccessibleValueInterface {
 public:
     explicit AccessibleDigbox(TDigbox* field)
-        : QAccessibleWidget(field, QAccessible::EditableText)
+        : QAccessibleWidget(field, QAccessible::SpinBox) // a spin button to assistive technology
     {
     }
 

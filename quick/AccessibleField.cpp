@@ -80,7 +80,7 @@ public:
         return QRect(window->mapToGlobal(scene.topLeft().toPoint()), scene.size().toSize());
     }
 
-    QAccessible::Role role() const override { return QAccessible::EditableText; }
+    QAccessible::Role role() const override { return QAccessible::SpinBox; } // a spin button
 
     QAccessible::State state() const override
     {

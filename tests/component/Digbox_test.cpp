@@ -1614,7 +1614,7 @@ private slots:
         f.box.SetText("7,5");
         QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(&f.box);
         QVERIFY(accessible);
-        QCOMPARE(accessible->role(), QAccessible::EditableText);
+        QCOMPARE(accessible->role(), QAccessible::SpinBox); // stepping on: heard as a spin button
         QAccessibleValueInterface* value = accessible->valueInterface();
         QVERIFY(value);
         QCOMPARE(value->currentValue().toDouble(), 7.5);

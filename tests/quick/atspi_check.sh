@@ -20,8 +20,8 @@ trap 'kill $program 2>/dev/null || true' EXIT
 heard=$("$reader" 2) || true
 echo "$heard"
 kill -0 $program 2>/dev/null || { show_display_log; exit 1; }
-expected="quick field: text, value 2.5, from -1 to 4, step 0.5
-widget field: text, value 2.5, from -1 to 4, step 0.5"
+expected="quick field: spin button (spin box), value 2.5, from -1 to 4, step 0.5
+widget field: spin button (spin box), value 2.5, from -1 to 4, step 0.5"
 if [ "$heard" != "$expected" ]; then
     echo "expected:" >&2
     echo "$expected" >&2

@@ -16,13 +16,20 @@ def bus_address():
     return str(launcher.GetAddress(dbus_interface="org.a11y.Bus"))
 
 
+# AT-SPI's numbers of the roles a number field may be heard as (atspi-constants.h).
+ROLES = {52: "spin button", 61: "text", 79: "entry"}
+
+
 def walk(bus, name, path, found, depth=0):
     node = bus.get_object(name, path)
     if "org.a11y.atspi.Value" in node.GetInterfaces(dbus_interface=ACCESSIBLE):
         get = lambda p: node.Get("org.a11y.atspi.Value", p, dbus_interface="org.freedesktop.DBus.Properties")
         label = node.Get(ACCESSIBLE, "Name", dbus_interface="org.freedesktop.DBus.Properties")
-        found.append("%s: %s, value %g, from %g to %g, step %g" % (
-            label, node.GetRoleName(dbus_interface=ACCESSIBLE),
+        # The role as AT-SPI numbers it (a screen reader's choice of words follows the number), and
+        # as the program names it.
+        role = int(node.GetRole(dbus_interface=ACCESSIBLE))
+        found.append("%s: %s (%s), value %g, from %g to %g, step %g" % (
+            label, ROLES.get(role, "role %d" % role), node.GetRoleName(dbus_interface=ACCESSIBLE),
             get("CurrentValue"), get("MinimumValue"), get("MaximumValue"), get("MinimumIncrement")))
     if depth < 12:
         for child_name, child_path in node.GetChildren(dbus_interface=ACCESSIBLE):
