@@ -215,7 +215,7 @@ set(CPACK_DEBIAN_PYTHON_PACKAGE_NAME python3-digbox)
 set(CPACK_DEBIAN_PYTHON_PACKAGE_SECTION python)
 set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS
     "${DIGBOX_DEB_WIDGETS_LIBRARIES}, python3 (>= 3.7), python3-pyqt6 (>= 6.4), python3-pyqt6.sip")
-set(CPACK_DEBIAN_PYTHON_PACKAGE_SUGGESTS "${DIGBOX_DEB_QUICK}, python3-pyqt6.qtqml, pyqt6-dev-tools")
+set(CPACK_DEBIAN_PYTHON_PACKAGE_SUGGESTS "${DIGBOX_DEB_QUICK}, python3-pyqt6.qtqml, pyqt6-dev-tools, libdigbox-doc")
 set(CPACK_DEBIAN_PYTHON_DESCRIPTION "TDigbox numeric input field for PyQt6 programs
 The Python module digbox: TDigbox as a PyQt6 widget, with its properties,
 slots and signals; the number rules (StrToFloat, FloatToStr) and the INI layer
