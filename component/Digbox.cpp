@@ -55,8 +55,8 @@ char FilterKey(char key, std::string_view text, int caret, std::uint8_t flags, c
 
 rules::Options OptionsOf(const TDigbox& field)
 {
-    return {field.IntOnly(), field.PositiveOnly(), field.NotExp(), field.decimalSeparator(), field.allowEmpty(),
-            field.required()};
+    return {field.IntOnly(),    field.PositiveOnly(), field.NotExp(),           field.decimalSeparator(),
+            field.allowEmpty(), field.required(),     field.acceptsExpression()};
 }
 
 bool InGran(double X, double ALow, double AHigh)
@@ -81,6 +81,8 @@ struct TDigbox::Private {
     bool required = false;
     CorrectionMode correctionMode = KeepAndFlag;
     int displayDecimals = -1;
+    bool acceptsExpression = false;
+    bool badExpression = false; // the warning shows an expression with no value, not a range
     bool groupSeparatorShown = false;
     std::string lastAcceptable; // the text at the last change that left an acceptable number
     bool hadAcceptable = false;
@@ -98,6 +100,8 @@ TDigbox::TDigbox(QWidget* owner)
     InstallAccessibleDigboxFactory();
     // A paste with several separators is a number written in the field's locale, or refused.
     setInsertionReader([this](const QString& inserted) -> std::optional<ReadInsertion> {
+        if (d->acceptsExpression) // an expression: each character as typed, its signs as keys
+            return ReadInsertion{withAsciiOperators(inserted), false};
         const rules::PasteReading read = readPasteIn(inserted, locale(), decimalSeparator());
         if (read.kind == rules::PasteReading::Kind::Refused)
             return std::nullopt;
@@ -174,13 +178,49 @@ bool TDigbox::isIntermediate() const
 
 bool TDigbox::isHalfTyped() const
 {
-    return hasFocus() && isIntermediate();
+    return hasFocus() && (isIntermediate() || isTypedExpression());
+}
+
+bool TDigbox::isTypedExpression() const
+{
+    return d->acceptsExpression && rules::isExpression(Text(), decimalSeparator());
 }
 
 void TDigbox::readHalfTyped()
 {
+    if (isTypedExpression()) {
+        // Evaluated here rather than by a read, which would raise for an expression with no
+        // value: that one stays as typed, in the warning state, with its reason.
+        const rules::Reading value = rules::readExpression(Text(), OptionsOf(*this));
+        if (value.verdict == rules::Verdict::Invalid) {
+            const QPointer<TDigbox> alive(this);
+            enterWarning();
+            if (!alive)
+                return;
+            d->badExpression = true;
+            setAccessibleDescription(badExpressionDescription(value.expression));
+            return;
+        }
+        runHeld([&] { editForUser([&] { SetText(value.text); }); });
+        return;
+    }
     if (isIntermediate())
         runHeld([this] { editForUser([this] { Numb(); }); });
+}
+
+bool TDigbox::acceptsExpression() const
+{
+    return d->acceptsExpression;
+}
+
+void TDigbox::setAcceptsExpression(bool on)
+{
+    if (!assign(d->acceptsExpression, on))
+        return;
+    const QPointer<TDigbox> alive(this);
+    emit acceptsExpressionChanged(on);
+    if (alive)
+        notifyAcceptable();
 }
 
 void TDigbox::Change()
@@ -189,8 +229,18 @@ void TDigbox::Change()
     // modal loop does): the steps after it go on only while the field is there.
     const QPointer<TDigbox> alive(this);
 
-    // 0. A number half typed while RepairOnLeave waits for the field to be left: it is not read
-    //    yet, and no number it does not have lies in range. The owner hears of the change.
+    // A warning for an expression with no value goes with the text; range control may show its
+    // own again below.
+    if (std::exchange(d->badExpression, false) && GranError()) {
+        SetFontColor(d->FNormColor);
+        setGranError(false);
+        if (!alive)
+            return;
+    }
+
+    // 0. A number half typed while RepairOnLeave waits for the field to be left, or an expression
+    //    typed, which is evaluated then: it is not read yet, and no number it does not have lies in
+    //    range. The owner hears of the change.
     if (isHalfTyped()) {
         if (GranControl())
             enterWarning();

@@ -100,6 +100,7 @@ class DIGBOX_WIDGETS_EXPORT TDigbox : public TEdit {
     Q_PROPERTY(CorrectionMode correctionMode READ correctionMode WRITE setCorrectionMode NOTIFY correctionModeChanged)
     Q_PROPERTY(int displayDecimals READ displayDecimals WRITE setDisplayDecimals NOTIFY displayDecimalsChanged)
     Q_PROPERTY(bool groupSeparatorShown READ isGroupSeparatorShown WRITE setGroupSeparatorShown NOTIFY groupSeparatorShownChanged)
+    Q_PROPERTY(bool acceptsExpression READ acceptsExpression WRITE setAcceptsExpression NOTIFY acceptsExpressionChanged)
     // Spin boxes' names for the bounds and the step: the same properties under a second name, for
     // code and forms written for a spin box. Designer and forms use the first name.
     Q_PROPERTY(double minimum READ HGran WRITE SetHGran NOTIFY HGranChanged STORED false DESIGNABLE false)
@@ -264,6 +265,23 @@ public:
     QString shownText() const;
     ///@}
 
+    /// @name Arithmetic
+    /// acceptsExpression, off at the start. On, "+", "-", "*", "/", parentheses and blanks pass the
+    /// keystroke filter anywhere (a paste may also hold U+00D7, U+00F7 and U+2212 for them), and a
+    /// separator or the exponent letter is judged within the number the caret stands in, as if it
+    /// stood alone: "12,5*4" or "(3+4)/2" can be typed, and "1E-2" and "1,5" stay numbers. While
+    /// the field has the focus an expression is left as typed (range control counts it as out of
+    /// range); on Enter and when the field is left it is evaluated, with the usual precedence, and
+    /// its value written in its place, an edit of the user's that undo takes back. One with no
+    /// value (a division by zero, a number too large, a missing number or parenthesis, nesting
+    /// deeper than 100) stays as typed, in the warning state, with the reason as the accessible
+    /// description. A read of Numb evaluates an expression as well, and raises EConvertError for
+    /// one with no value, leaving the text. Evaluation takes time linear in the text.
+    ///@{
+
+    bool acceptsExpression() const; ///< Off at the start.
+    ///@}
+
     /// @name Empty and bad input
     /// allowEmpty, off at the start: the empty text is read as any text that is no number, and
     /// repaired to "0". On, it stays empty: Numb reads it as an empty Variant (value() NaN), range
@@ -367,6 +385,7 @@ public Q_SLOTS:
     /// Sets displayDecimals; a value below 0 turns shown precision off, one above 17 is 17.
     void setDisplayDecimals(int decimals);
     void setGroupSeparatorShown(bool on); ///< Sets groupSeparatorShown.
+    void setAcceptsExpression(bool on);   ///< Sets acceptsExpression; acts from the next keystroke.
 
     /// @name Spin boxes' names
     ///@{
@@ -411,6 +430,7 @@ Q_SIGNALS:
     void correctionModeChanged(Digbox::TDigbox::CorrectionMode mode); ///< correctionMode moved
     void displayDecimalsChanged(int decimals); ///< displayDecimals moved
     void groupSeparatorShownChanged(bool on);  ///< groupSeparatorShown moved
+    void acceptsExpressionChanged(bool on);    ///< acceptsExpression moved
 
 protected:
     void KeyPress(char& key) override;
@@ -467,6 +487,7 @@ private:
     // the field has the focus, left as typed; readHalfTyped reads it, which repairs it.
     DIGBOX_WIDGETS_NO_EXPORT bool isIntermediate() const;
     DIGBOX_WIDGETS_NO_EXPORT bool isHalfTyped() const;
+    DIGBOX_WIDGETS_NO_EXPORT bool isTypedExpression() const; // with acceptsExpression
     DIGBOX_WIDGETS_NO_EXPORT void readHalfTyped();
 
     struct Private;

@@ -126,7 +126,7 @@ TEdit::TEdit(QWidget* parent)
     connect(this, &QLineEdit::textChanged, this, &TEdit::onTextChanged);
     // The caret and the selection at rest, which undo brings back and which end a run of typing.
     const auto moved = [this] {
-        if (d->changeDepth == 0)
+        if (d->changeDepth == 0 && !d->writingText) // SetText's change handling is still to come
             d->history.rest(stateOf(*this));
     };
     connect(this, &QLineEdit::cursorPositionChanged, this, moved);

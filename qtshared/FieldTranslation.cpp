@@ -35,6 +35,15 @@ bool installFieldTranslation(const QLocale& locale)
     return true;
 }
 
+QString badExpressionDescription(rules::ExpressionError error)
+{
+    // The reasons are the rules' own English words, which the catalogues translate.
+    if (error == rules::ExpressionError::None)
+        return {};
+    return QCoreApplication::translate("Digbox::TDigbox", "The expression has no value: %1")
+        .arg(QCoreApplication::translate("Digbox::TDigbox", rules::describe(error)));
+}
+
 QString outOfRangeDescription(const QString& low, const QString& high)
 {
     return QCoreApplication::translate("Digbox::TDigbox", "Out of range: the number must lie from %1 to %2").arg(low, high);

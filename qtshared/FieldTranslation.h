@@ -7,6 +7,8 @@
 #include <QtCore/QLocale>
 #include <QtCore/QString>
 
+#include "runtime/fieldrules.h"
+
 namespace Digbox {
 
 // Installs the catalogue of the locale's language in place of the one installed before, by either
@@ -15,5 +17,8 @@ bool installFieldTranslation(const QLocale& locale);
 
 // The out-of-range description, in the context the catalogues hold it under.
 QString outOfRangeDescription(const QString& low, const QString& high);
+
+// What the field says of an expression with no value, in the same context.
+QString badExpressionDescription(rules::ExpressionError error);
 
 } // namespace Digbox

@@ -172,6 +172,13 @@ QString filteredInsertion(const QString& inserted, const Insertion& at, Filter f
     return filtered;
 }
 
+// A paste into a field that takes expressions, whose signs U+00D7, U+00F7 and U+2212 pass the
+// filter as the keys "*", "/" and "-".
+inline QString withAsciiOperators(QString pasted)
+{
+    return pasted.replace(u'\u00D7', u'*').replace(u'\u00F7', u'/').replace(u'\u2212', u'-');
+}
+
 // A paste read first as a number written in the locale (see rules::readPaste).
 inline rules::PasteReading readPasteIn(const QString& pasted, const QLocale& locale, char separator)
 {

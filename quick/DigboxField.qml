@@ -26,6 +26,7 @@ TextField {
     property alias correctionMode: rules.correctionMode
     property alias displayDecimals: rules.displayDecimals
     property alias groupSeparatorShown: rules.groupSeparatorShown
+    property alias acceptsExpression: rules.acceptsExpression
     property alias localeName: rules.localeName
     property alias repairOnLeave: rules.repairOnLeave
     property alias value: rules.value

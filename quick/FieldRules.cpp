@@ -117,6 +117,7 @@ struct FieldRules::Private {
     QPointer<QQuickItem> shownCover;  // the rounded number over the text, made when first needed
     bool covered = false;             // the cover shows, and the field's own text is hidden
     int displayDecimals = -1;
+    bool badExpression = false;       // the warning shows an expression with no value, not a range
     bool groupSeparatorShown = false;
     QString lastShown;                // the text shownTextChanged last told of
     QVariant ownDescription;          // the field's accessible description, kept during a warning
@@ -197,12 +198,15 @@ struct FieldRules::Private {
     // typing: filtered as it stands.
     std::pair<QString, bool> filtered(const QString& inserted, const Insertion& at, bool pasted) const
     {
-        const rules::PasteReading read = pasted ? readPasteIn(inserted, locale(), options.separator) : rules::PasteReading{};
+        // An expression's paste is typing, its signs as keys.
+        const bool asTyped = !pasted || options.acceptsExpression;
+        const rules::PasteReading read = asTyped ? rules::PasteReading{} : readPasteIn(inserted, locale(), options.separator);
         if (read.kind == rules::PasteReading::Kind::Refused)
             return {QString(), true};
         const bool whole = read.kind == rules::PasteReading::Kind::Number;
         bool refused = false;
-        const QString passed = filteredInsertion(whole ? QString::fromStdString(read.text) : inserted, at,
+        const QString typed = whole ? QString::fromStdString(read.text) : pasted ? withAsciiOperators(inserted) : inserted;
+        const QString passed = filteredInsertion(typed, at,
                                                  [&](char key, std::string_view bytes, int caret) {
                                                      const char kept = rules::filterKey(key, bytes, caret, options);
                                                      refused = refused || kept == 0;
@@ -270,7 +274,8 @@ void FieldRules::setField(QQuickItem* field)
         field->installEventFilter(this);
         // Numbers, unless the field asks for input of its own, given before or after this.
         if (d->meta.inputMethodHints.read(field).value<Qt::InputMethodHints>() == Qt::ImhNone)
-            d->meta.inputMethodHints.write(field, QVariant::fromValue(Qt::InputMethodHints(Qt::ImhFormattedNumbersOnly)));
+            d->meta.inputMethodHints.write(field, QVariant::fromValue(Qt::InputMethodHints(
+                                                      d->options.acceptsExpression ? Qt::ImhPreferNumbers : Qt::ImhFormattedNumbersOnly)));
         static const QMetaMethod onTextChanged = staticMetaObject.method(staticMetaObject.indexOfSlot("onTextChanged()"));
         connect(field, d->meta.textChanged, this, onTextChanged);
         if (d->meta.textEdited.isValid()) {
@@ -621,6 +626,10 @@ void FieldRules::editForUser(const std::function<void()>& edit)
 
 void FieldRules::handleChange()
 {
+    // A warning for an expression with no value goes with the text; range control may show its
+    // own again below.
+    if (std::exchange(d->badExpression, false))
+        setGranError(false);
     // 0. A number half typed while repairOnLeave waits for the field to be left: it is not read
     //    yet, and no number it does not have lies in range.
     if (isHalfTyped()) {
@@ -679,13 +688,56 @@ bool FieldRules::isIntermediate() const
 
 bool FieldRules::isHalfTyped() const
 {
-    return isIntermediate() && d->field->hasActiveFocus();
+    return (isIntermediate() || isTypedExpression()) && d->field->hasActiveFocus();
+}
+
+bool FieldRules::isTypedExpression() const
+{
+    return d->options.acceptsExpression && d->field && rules::isExpression(d->utf8(), d->options.separator);
 }
 
 void FieldRules::readHalfTyped()
 {
+    if (isTypedExpression()) {
+        // Evaluated here rather than by a read, which would raise for an expression with no
+        // value: that one stays as typed, in the warning state, with its reason.
+        const rules::Reading value = rules::readExpression(d->utf8(), d->options);
+        if (value.verdict == rules::Verdict::Invalid) {
+            setGranError(true);
+            d->badExpression = true;
+            writeDescription(badExpressionDescription(value.expression));
+            emit rangeDescriptionChanged();
+            return;
+        }
+        editForUser([&] { d->write(value.text); });
+        return;
+    }
     if (isIntermediate())
         editForUser([this] { numb(); });
+}
+
+bool FieldRules::acceptsExpression() const
+{
+    return d->options.acceptsExpression;
+}
+
+void FieldRules::setAcceptsExpression(bool on)
+{
+    if (!assign(d->options.acceptsExpression, on))
+        return;
+    const Private::Running running(this);
+    // An expression is no number to an input method: the numeric-only hints the rules gave the
+    // field give way while it is on.
+    if (d->field) {
+        const auto hints = d->meta.inputMethodHints.read(d->field).value<Qt::InputMethodHints>();
+        const Qt::InputMethodHints from = on ? Qt::ImhFormattedNumbersOnly : Qt::ImhPreferNumbers;
+        if (hints == from)
+            d->meta.inputMethodHints.write(d->field, QVariant::fromValue(on ? Qt::InputMethodHints(Qt::ImhPreferNumbers)
+                                                                             : Qt::InputMethodHints(Qt::ImhFormattedNumbersOnly)));
+    }
+    watchFocus();
+    emit acceptsExpressionChanged(on);
+    notifyAcceptable();
 }
 
 bool FieldRules::repairOnLeave() const
@@ -709,7 +761,8 @@ void FieldRules::watchFocus()
     if (!d->field)
         return;
     disconnect(d->field, &QQuickItem::activeFocusChanged, this, &FieldRules::onActiveFocusChanged);
-    if (d->repairOnLeave || !d->keyboardTracking || d->correctionMode != KeepAndFlag || d->displayDecimals >= 0)
+    if (d->repairOnLeave || !d->keyboardTracking || d->correctionMode != KeepAndFlag || d->displayDecimals >= 0 ||
+        d->options.acceptsExpression)
         connect(d->field, &QQuickItem::activeFocusChanged, this, &FieldRules::onActiveFocusChanged);
 }
 

@@ -63,6 +63,7 @@ class DIGBOX_QUICK_EXPORT FieldRules : public QObject, public QQmlParserStatus {
     Q_PROPERTY(bool required READ required WRITE setRequired NOTIFY requiredChanged)
     Q_PROPERTY(CorrectionMode correctionMode READ correctionMode WRITE setCorrectionMode NOTIFY correctionModeChanged)
     Q_PROPERTY(int displayDecimals READ displayDecimals WRITE setDisplayDecimals NOTIFY displayDecimalsChanged)
+    Q_PROPERTY(bool acceptsExpression READ acceptsExpression WRITE setAcceptsExpression NOTIFY acceptsExpressionChanged)
     Q_PROPERTY(bool groupSeparatorShown READ isGroupSeparatorShown WRITE setGroupSeparatorShown NOTIFY groupSeparatorShownChanged)
     Q_PROPERTY(QString shownText READ shownText NOTIFY shownTextChanged)
     Q_PROPERTY(QString localeName READ localeName WRITE setLocaleName NOTIFY localeChanged)
@@ -192,6 +193,12 @@ public:
     /// What the field shows: the rounded number without the focus, else the text itself.
     QString shownText() const;
 
+    /// Off at the start. On, arithmetic can be typed and is evaluated on Enter and when the field
+    /// is left, as the Widgets field's acceptsExpression; the numeric-only input method hints the
+    /// rules gave the field become Qt::ImhPreferNumbers meanwhile.
+    bool acceptsExpression() const;
+    void setAcceptsExpression(bool on); ///< Sets it; acts from the next keystroke.
+
     /// Whether the text is an acceptable number now: it reads as a number as it stands, with
     /// nothing a read would repair or rewrite and no error, and, with range control on, lies
     /// within hGran..vGran. Right at creation and after every change of the text, an option or a
@@ -237,6 +244,7 @@ Q_SIGNALS:
     void displayDecimalsChanged(int decimals); ///< displayDecimals moved
     void groupSeparatorShownChanged(bool on); ///< groupSeparatorShown moved
     void shownTextChanged(); ///< shownText moved
+    void acceptsExpressionChanged(bool on); ///< acceptsExpression moved
     void rangeDescriptionChanged(); ///< rangeDescription moved: the warning came or went, a bound or the language changed
     void repairOnLeaveChanged(bool on); ///< repairOnLeave moved
     void acceptableNumberChanged(bool acceptable); ///< hasAcceptableNumber() moved: acceptable is its new answer
@@ -297,6 +305,7 @@ private:
     // field has the focus, left as typed; readHalfTyped reads it, which repairs it.
     DIGBOX_QUICK_NO_EXPORT bool isIntermediate() const;
     DIGBOX_QUICK_NO_EXPORT bool isHalfTyped() const;
+    DIGBOX_QUICK_NO_EXPORT bool isTypedExpression() const; // with acceptsExpression
     DIGBOX_QUICK_NO_EXPORT void readHalfTyped();
     DIGBOX_QUICK_NO_EXPORT void insertFiltered(const QString& inserted);
     DIGBOX_QUICK_NO_EXPORT void typeInto(const QString& characters); // one edit, over the selection

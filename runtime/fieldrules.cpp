@@ -41,12 +41,42 @@ bool passesAlways(char key) noexcept
     return k == 8 || k == 13 || isAsciiDigit(k);
 }
 
+namespace {
+
+// In an expression's single bytes: whether the byte at i stands between numbers (an operator, a
+// parenthesis or a blank), a "-" right after "E" being part of its number.
+bool separatesNumbers(std::string_view text, std::size_t i)
+{
+    const char c = text[i];
+    if (c == '-')
+        return i == 0 || (text[i - 1] != 'E' && text[i - 1] != 'e');
+    return c == '+' || c == '*' || c == '/' || c == '(' || c == ')' || c == ' ';
+}
+
+} // namespace
+
 char filterKey(char key, std::string_view text, int caret, const Options& options) noexcept
 {
     const auto k = static_cast<unsigned char>(key);
     if (passesAlways(key))
         return key;
     const auto position = static_cast<std::size_t>(std::clamp<int>(caret, 0, static_cast<int>(text.size())));
+    if (options.acceptsExpression) {
+        // Operators and parentheses pass; a separator or a letter is judged within the number
+        // the caret stands in, as if it stood alone.
+        if (key == '+' || key == '-' || key == '*' || key == '/' || key == '(' || key == ')' || key == ' ')
+            return key;
+        std::size_t start = position;
+        while (start > 0 && !separatesNumbers(text, start - 1))
+            --start;
+        std::size_t end = position;
+        while (end < text.size() && !separatesNumbers(text, end))
+            ++end;
+        Options number = options;
+        number.acceptsExpression = false;
+        number.positiveOnly = false; // a sign is an operator here
+        return filterKey(key, text.substr(start, end - start), static_cast<int>(position - start), number);
+    }
     if (key == ',' || key == '.') {
         if (options.intOnly || text.find(options.separator) != std::string_view::npos)
             return 0;
@@ -182,10 +212,49 @@ Reading readNumberStep(std::string_view text, const Options& options) noexcept
     return {Verdict::Number, parsed.value, {}};
 }
 
+Reading readExpression(std::string_view text, const Options& options) noexcept
+{
+    const Evaluation result = evaluate(text, options.separator);
+    if (result.error != ExpressionError::None)
+        return {Verdict::Invalid, 0, {}, result.error};
+    try {
+        return {Verdict::Rewrite, result.value, writeText(Variant(result.value), options)};
+    } catch (...) {
+        return {Verdict::Invalid, 0, {}, ExpressionError::TooLarge}; // beyond 32 bits for integers
+    }
+}
+
+const char* describe(ExpressionError error) noexcept
+{
+    switch (error) {
+    case ExpressionError::None: return "";
+    case ExpressionError::DivisionByZero: return "division by zero";
+    case ExpressionError::TooLarge: return "a number too large";
+    case ExpressionError::Incomplete: return "a number is missing";
+    case ExpressionError::Unbalanced: return "the parentheses do not pair";
+    case ExpressionError::TooDeep: return "nested too deep";
+    case ExpressionError::Unexpected: return "a character that is no number or operator";
+    }
+    return "";
+}
+
+void raiseExpression(std::string_view text, ExpressionError error)
+{
+    throw EConvertError("'" + std::string(text) + "' is no expression with a value: " + describe(error));
+}
+
 Reading read(std::string_view text, const Options& options) noexcept
 {
     if (options.allowEmpty && text.empty())
         return {Verdict::Empty, 0, {}};
+    if (options.acceptsExpression && isExpression(text, options.separator)) {
+        const Reading value = readExpression(text, options);
+        if (value.verdict == Verdict::Invalid)
+            return value;
+        Options number = options;
+        number.acceptsExpression = false;
+        return read(value.text, number);
+    }
     if (options.intOnly) {
         Reading first = readIntegerStep(text, options.separator);
         if (first.verdict == Verdict::Rewrite)
@@ -208,6 +277,7 @@ Variant resultOf(const Reading& reading) noexcept
         return Variant(reading.number);
     case Verdict::Raise:
     case Verdict::Empty:
+    case Verdict::Invalid:
         return {};
     default:
         return Variant(std::uint8_t{0});
@@ -221,6 +291,7 @@ double valueOf(const Reading& reading) noexcept
         return reading.number;
     case Verdict::Raise:
     case Verdict::Empty:
+    case Verdict::Invalid:
         return std::numeric_limits<double>::quiet_NaN();
     default:
         return 0;
@@ -362,6 +433,8 @@ Glance glance(std::string_view text, const Options& options, const StepRange& ra
 {
     if (options.allowEmpty && text.empty())
         return {std::numeric_limits<double>::quiet_NaN(), !options.required};
+    if (options.acceptsExpression && isExpression(text, options.separator))
+        return {valueOf(read(text, options)), false}; // its value, once it is evaluated
     if (options.intOnly) {
         const Reading first = readIntegerStep(text, options.separator);
         if (first.verdict == Verdict::Rewrite)
@@ -371,6 +444,165 @@ Glance glance(std::string_view text, const Options& options, const StepRange& ra
     }
     const Reading last = readNumberStep(text, options);
     return {valueOf(last), last.verdict == Verdict::Number && (!range.limited || inRange(last.number, range.low, range.high))};
+}
+
+namespace {
+
+// A recursive descent over the expression, in one pass; recursion only for parentheses and signs,
+// which count against the depth limit.
+class Evaluator {
+public:
+    Evaluator(std::string_view text, char separator) : m_text(text), m_separator(separator) {}
+
+    Evaluation run()
+    {
+        double value = sum();
+        if (m_error == ExpressionError::None && skipBlanks() < m_text.size())
+            fail(m_text[m_at] == ')' ? ExpressionError::Unbalanced : ExpressionError::Unexpected);
+        if (m_error == ExpressionError::None && !std::isfinite(value))
+            fail(ExpressionError::TooLarge);
+        return {m_error == ExpressionError::None ? value : 0, m_error, m_at};
+    }
+
+private:
+    std::string_view m_text;
+    char m_separator;
+    std::size_t m_at = 0;
+    int m_depth = 0;
+    ExpressionError m_error = ExpressionError::None;
+
+    double fail(ExpressionError error)
+    {
+        if (m_error == ExpressionError::None)
+            m_error = error;
+        return 0;
+    }
+    std::size_t skipBlanks()
+    {
+        while (m_at < m_text.size() && m_text[m_at] == ' ')
+            ++m_at;
+        return m_at;
+    }
+    // The operator at the caret, as its ASCII character, or 0; the caret goes past it when taken.
+    char peekOperator(std::size_t* length)
+    {
+        *length = 1;
+        if (skipBlanks() >= m_text.size())
+            return 0;
+        const std::string_view rest = m_text.substr(m_at);
+        if (rest.starts_with("\u00D7")) {
+            *length = 2;
+            return '*';
+        }
+        if (rest.starts_with("\u00F7")) {
+            *length = 2;
+            return '/';
+        }
+        if (rest.starts_with("\u2212")) {
+            *length = 3;
+            return '-';
+        }
+        const char c = rest.front();
+        return c == '+' || c == '-' || c == '*' || c == '/' || c == '(' || c == ')' ? c : 0;
+    }
+    double sum()
+    {
+        double value = product();
+        std::size_t length = 0;
+        for (char op = peekOperator(&length); m_error == ExpressionError::None && (op == '+' || op == '-');
+             op = peekOperator(&length)) {
+            m_at += length;
+            const double term = product();
+            value = op == '+' ? value + term : value - term;
+        }
+        return value;
+    }
+    double product()
+    {
+        double value = factor();
+        std::size_t length = 0;
+        for (char op = peekOperator(&length); m_error == ExpressionError::None && (op == '*' || op == '/');
+             op = peekOperator(&length)) {
+            m_at += length;
+            const std::size_t at = m_at;
+            const double divisor = factor();
+            if (op == '/' && divisor == 0 && m_error == ExpressionError::None) {
+                m_at = at;
+                return fail(ExpressionError::DivisionByZero);
+            }
+            value = op == '*' ? value * divisor : value / divisor;
+            if (!std::isfinite(value))
+                return fail(ExpressionError::TooLarge);
+        }
+        return value;
+    }
+    double factor()
+    {
+        std::size_t length = 0;
+        const char op = peekOperator(&length);
+        if (op == '+' || op == '-' || op == '(') {
+            if (++m_depth > maximumExpressionDepth)
+                return fail(ExpressionError::TooDeep);
+            m_at += length;
+            double value = 0;
+            if (op == '(') {
+                value = sum();
+                if (m_error != ExpressionError::None)
+                    return 0;
+                if (peekOperator(&length) != ')')
+                    return fail(m_at < m_text.size() ? ExpressionError::Unexpected : ExpressionError::Unbalanced);
+                m_at += length;
+            } else {
+                value = op == '-' ? -factor() : factor();
+            }
+            --m_depth;
+            return value;
+        }
+        return number();
+    }
+    double number()
+    {
+        const std::size_t start = skipBlanks();
+        const auto digit = [this](std::size_t i) { return i < m_text.size() && isAsciiDigit(static_cast<unsigned char>(m_text[i])); };
+        while (digit(m_at) || (m_at < m_text.size() && m_text[m_at] == m_separator))
+            ++m_at;
+        if (m_at > start && m_at < m_text.size() && (m_text[m_at] == 'E' || m_text[m_at] == 'e')) {
+            ++m_at;
+            if (m_at < m_text.size() && (m_text[m_at] == '-' || m_text[m_at] == '+'))
+                ++m_at;
+            while (digit(m_at))
+                ++m_at;
+        }
+        if (m_at == start)
+            return fail(m_at < m_text.size() ? ExpressionError::Unexpected : ExpressionError::Incomplete);
+        const FloatParseResult parsed = TryStrToFloat(m_text.substr(start, m_at - start), m_separator);
+        if (parsed.status == FloatParseStatus::Overflow)
+            return fail(ExpressionError::TooLarge);
+        if (parsed.status != FloatParseStatus::Ok) {
+            m_at = start;
+            return fail(ExpressionError::Unexpected);
+        }
+        return parsed.value;
+    }
+};
+
+} // namespace
+
+Evaluation evaluate(std::string_view text, char separator) noexcept
+{
+    return Evaluator(text, separator).run();
+}
+
+bool isExpression(std::string_view text, char separator) noexcept
+{
+    if (TryStrToFloat(text, separator).status != FloatParseStatus::Ok) {
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            const auto c = static_cast<unsigned char>(text[i]);
+            if (c >= 0x80 || (separatesNumbers(text, i) && !(i == 0 && c == '-')))
+                return true;
+        }
+    }
+    return false;
 }
 
 std::string shownText(double value, int decimals, char separator, std::string_view group)

@@ -24,7 +24,39 @@ struct Options {
     char separator = '.';      ///< the decimal separator of the field's texts
     bool allowEmpty = false;   ///< the empty text is no number, and is left as it is
     bool required = false;     ///< with allowEmpty, the empty text is not acceptable
+    bool acceptsExpression = false; ///< arithmetic: + - * / and parentheses pass the filter
 };
+
+/// Why an expression has no value.
+enum class ExpressionError : std::uint8_t {
+    None,
+    DivisionByZero, ///< a divisor is 0
+    TooLarge,       ///< a number of it, or a result on the way, is beyond the largest double
+    Incomplete,     ///< a number or a "(" is missing (at the end, or after an operator)
+    Unbalanced,     ///< a ")" is missing, or one has no "("
+    TooDeep,        ///< parentheses and signs nested deeper than maximumExpressionDepth
+    Unexpected,     ///< a character that is no number, operator or parenthesis
+};
+
+/// How deep parentheses and signs may nest in an expression.
+inline constexpr int maximumExpressionDepth = 100;
+
+/// The value of an arithmetic expression, or why it has none.
+struct Evaluation {
+    double value = 0;
+    ExpressionError error = ExpressionError::None;
+    std::size_t at = 0; ///< where the error lies, in bytes
+};
+
+/// Evaluates an expression (UTF-8) of numbers in the field's form (separator, an exponent with
+/// "E" or "e"), the operators + - * / (and U+00D7, U+00F7, U+2212 for them), unary signs,
+/// parentheses and blanks, with the usual precedence, left to right. Takes time linear in the
+/// length of the text, and nesting is refused beyond maximumExpressionDepth.
+Evaluation evaluate(std::string_view text, char separator) noexcept;
+
+/// Whether a text is an expression rather than a number: it does not read as one, and holds an
+/// operator or a parenthesis beyond a number's own signs (a leading "-", a "-" right after "E").
+bool isExpression(std::string_view text, char separator) noexcept;
 
 /// What a typed character becomes, given as a code page 1251 byte in a field holding text (one
 /// byte per character) with the caret at caret: the character to insert (the typed one, the
@@ -77,13 +109,26 @@ enum class Verdict : std::uint8_t {
     Repair,  ///< the text does not read: it becomes "0", and the result is 0 as a Byte
     Raise,   ///< a read raises: number holds the value that does not round into 32 bits
     Empty,   ///< the empty text, which allowEmpty leaves as it is: no number
+    Invalid, ///< an expression with no value (acceptsExpression): a read raises, the text stays
 };
 
 struct Reading {
     Verdict verdict = Verdict::Number;
     double number = 0;
-    std::string text; // for Rewrite
+    std::string text;                                  // for Rewrite
+    ExpressionError expression = ExpressionError::None; // for Invalid
 };
+
+/// The step a read makes for an expression (acceptsExpression): its value written as the field
+/// writes a number (Rewrite), or Invalid with the reason.
+Reading readExpression(std::string_view text, const Options& options) noexcept;
+
+/// The error of a read of an expression with no value: EConvertError "'<text>' is no expression
+/// with a value: <reason>".
+[[noreturn]] void raiseExpression(std::string_view text, ExpressionError error);
+
+/// Why an expression has no value, in English.
+const char* describe(ExpressionError error) noexcept;
 
 /// The step a read makes first for integers only: a text holding "E" is read as a float and
 /// rounded (ties to even), and one that also holds "E-" is rewritten as that integer; a text
@@ -109,6 +154,14 @@ Reading readApplying(const Options& options, Text text, Write write)
 {
     if (options.allowEmpty && text().empty())
         return {Verdict::Empty, 0, {}};
+    if (options.acceptsExpression) {
+        if (const std::string typed = text(); isExpression(typed, options.separator)) {
+            const Reading value = readExpression(typed, options);
+            if (value.verdict == Verdict::Invalid)
+                raiseExpression(typed, value.expression);
+            write(std::string_view(value.text));
+        }
+    }
     if (options.intOnly) {
         const Reading first = readIntegerStep(text(), options.separator);
         switch (first.verdict) {
@@ -123,6 +176,7 @@ Reading readApplying(const Options& options, Text text, Write write)
             break;
         case Verdict::Number:
         case Verdict::Empty: // never from the integer step
+        case Verdict::Invalid:
             break;
         }
     }

@@ -7,5 +7,33 @@
         <source>Out of range: the number must lie from %1 to %2</source>
         <translation>Вне диапазона: число должно лежать от %1 до %2</translation>
     </message>
+    <message>
+        <source>The expression has no value: %1</source>
+        <translation>Выражение не имеет значения: %1</translation>
+    </message>
+    <message>
+        <source>division by zero</source>
+        <translation>деление на ноль</translation>
+    </message>
+    <message>
+        <source>a number too large</source>
+        <translation>слишком большое число</translation>
+    </message>
+    <message>
+        <source>a number is missing</source>
+        <translation>не хватает числа</translation>
+    </message>
+    <message>
+        <source>the parentheses do not pair</source>
+        <translation>скобки не парные</translation>
+    </message>
+    <message>
+        <source>nested too deep</source>
+        <translation>слишком глубокая вложенность</translation>
+    </message>
+    <message>
+        <source>a character that is no number or operator</source>
+        <translation>знак, не являющийся ни числом, ни действием</translation>
+    </message>
 </context>
 </TS>

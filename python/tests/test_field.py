@@ -163,3 +163,14 @@ def test_shown_precision_rounds_only_what_is_shown(qtbot, field):
     field.clearFocus()
     assert field.shownText() == "23.98"  # without the focus
     assert field.Text() == "23.976" and field.value() == 23.976
+
+
+def test_an_expression_is_evaluated_on_enter(qtbot, field):
+    field.setAcceptsExpression(True)
+    field.show()
+    qtbot.waitExposed(field)
+    field.setFocus()
+    qtbot.keyClicks(field, "(3+4)/2")
+    assert field.Text() == "(3+4)/2"  # as typed while the field has the focus
+    qtbot.keyClick(field, Qt.Key.Key_Return)
+    assert field.Text() == "3.5"

@@ -147,7 +147,8 @@ private slots:
         QCOMPARE(names, (QStringList{"Numb", "value", "IntOnly", "PositiveOnly", "NotExp", "GranControl", "VGran",
                                      "HGran", "GranColor", "GranError", "acceptableNumber", "Increment", "RepairOnLeave",
                                      "LocaleSeparator", "stepType", "keyboardTracking", "allowEmpty", "required", "correctionMode",
-                                     "displayDecimals", "groupSeparatorShown", "minimum", "maximum", "singleStep"}));
+                                     "displayDecimals", "groupSeparatorShown", "acceptsExpression", "minimum", "maximum",
+                                     "singleStep"}));
         QCOMPARE(f.box.Increment(), 0.0);   // stepping off
         QVERIFY(!f.box.RepairOnLeave());    // every change repaired at once
         QVERIFY(!f.box.LocaleSeparator());  // the program's one separator
@@ -749,7 +750,7 @@ private slots:
             QVERIFY(property.write(&box, moved));
             QCOMPARE(spy.size(), 1);
         }
-        QCOMPARE(settings, 17);
+        QCOMPARE(settings, 18);
     }
 
     // With LocaleSeparator, the field reads, writes and takes typed separators in its own locale's

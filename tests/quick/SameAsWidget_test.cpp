@@ -719,6 +719,22 @@ void SameAsWidget::emptyAndBadInputAsTheFieldIsTold_data()
         << "enter: \"7\" acceptable";
     QTest::newRow("never while typing") << QStringList{"granControl=1", "correctionMode=1"} << QStringList{"type:500"}
                                         << "type:500: \"500\" warning #ff0000";
+    // Arithmetic: left as typed while the field has the focus, evaluated on Enter or leave, an
+    // expression with no value kept as typed in the warning state; undo brings the typing back.
+    QTest::newRow("an expression on Enter")
+        << QStringList{"acceptsExpression=1"} << QStringList{"type:(3+4)/2", "enter"} << "enter: \"3.5\" acceptable";
+    QTest::newRow("an expression as the field is left, then undone")
+        << QStringList{"acceptsExpression=1"} << QStringList{"type:12.5*4", "leave", "focus", "undo"}
+        << "undo: \"12.5*4\"";
+    QTest::newRow("numbers stay numbers") << QStringList{"acceptsExpression=1"} << QStringList{"type:1e-2", "enter"}
+                                          << "enter: \"1E-2\" acceptable";
+    QTest::newRow("a division by zero stays, warned")
+        << QStringList{"acceptsExpression=1"} << QStringList{"type:7/0", "enter"} << "enter: \"7/0\" warning #ff0000";
+    QTest::newRow("and goes with the next good number")
+        << QStringList{"acceptsExpression=1"} << QStringList{"type:7/0", "enter", "type:\b\b", "enter"}
+        << "enter: \"7\" acceptable";
+    QTest::newRow("an expression out of range") << QStringList{"acceptsExpression=1", "granControl=1"}
+                                                << QStringList{"type:5*3", "enter"} << "enter: \"15\" warning #ff0000";
 }
 
 // allowEmpty, required and correctionMode, step by step the same in both fields.
