@@ -320,18 +320,24 @@ void TDigbox::notifyState(const rules::Glance& now)
 {
     // The number first, so that a listener of either hears the final state. Without keyboard
     // tracking, what the user types is held back while the field has the focus.
-    const bool users = changeIsUsers();
-    if (!rules::sameValue(now.value, d->notifiedValue) && (d->keyboardTracking || !users || !hasFocus())) {
-        if (!notifyValue(now.value, users))
+    if (!rules::sameValue(now.value, d->notifiedValue) && !holdsBack()) {
+        if (!notifyValue(now.value, changeIsUsers()))
             return;
     }
     takeAcceptable(now.acceptable);
 }
 
+bool TDigbox::holdsBack() const
+{
+    return !d->keyboardTracking && changeIsUsers() && hasFocus();
+}
+
 void TDigbox::takeAcceptable(bool acceptable)
 {
-    if (acceptable) {
-        d->lastAcceptable = Text(); // what a correction to the previous value goes back to
+    // What a correction to the previous value goes back to: a number the field has told of, not
+    // one held back while the user types.
+    if (acceptable && !holdsBack()) {
+        d->lastAcceptable = Text();
         d->hadAcceptable = true;
     }
     if (assign(d->acceptable, acceptable))
@@ -416,8 +422,13 @@ bool TDigbox::notifyValue(double value, bool modified)
 
 void TDigbox::commitValue()
 {
+    const QPointer<TDigbox> alive(this);
     if (const double now = value(); !rules::sameValue(now, d->notifiedValue))
         notifyValue(now, true);
+    if (alive && d->acceptable) {
+        d->lastAcceptable = Text();
+        d->hadAcceptable = true;
+    }
 }
 
 bool TDigbox::keyboardTracking() const
@@ -632,6 +643,8 @@ void TDigbox::setRange(double minimum, double maximum)
 
 void TDigbox::setValue(double value)
 {
+    if (!std::isfinite(value) && !(std::isnan(value) && d->allowEmpty))
+        return; // no number to write
     runHeld([&] { SetNumb(Variant(value)); });
 }
 
@@ -701,15 +714,16 @@ void TDigbox::stepForUser(int count)
 
 void TDigbox::focusOutEvent(QFocusEvent* event)
 {
-    const QPointer<TDigbox> alive(this);
-    TEdit::focusOutEvent(event); // raises editingFinished
-    if (!alive)
-        return;
-    // A menu of the field's own (its context menu) takes the focus for a moment: the typing goes on.
+    // A menu of the field's own (its context menu) takes the focus for a moment: the typing goes
+    // on. Otherwise the typing ends first, so that editingFinished finds it corrected and told.
     const QWidget* popup = QApplication::activePopupWidget();
-    if (event->reason() == Qt::PopupFocusReason && popup && popup->parentWidget() == this)
-        return;
-    commitTyping();
+    if (event->reason() != Qt::PopupFocusReason || !popup || popup->parentWidget() != this) {
+        const QPointer<TDigbox> alive(this);
+        commitTyping();
+        if (!alive)
+            return;
+    }
+    TEdit::focusOutEvent(event); // raises editingFinished
 }
 
 int TDigbox::displayDecimals() const
@@ -740,8 +754,8 @@ void TDigbox::setGroupSeparatorShown(bool on)
 
 QString TDigbox::shownText() const
 {
-    if (d->displayDecimals < 0 || hasFocus())
-        return text();
+    if (d->displayDecimals < 0 || hasFocus() || echoMode() != QLineEdit::Normal)
+        return text(); // nor is a number shown that the echo mode hides
     const rules::Reading reading = rules::read(Text(), OptionsOf(*this));
     if (reading.verdict != rules::Verdict::Number)
         return text();

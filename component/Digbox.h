@@ -254,8 +254,10 @@ public:
     /// the field's decimal separator, and with its locale's group separator when
     /// groupSeparatorShown is on; with the focus it shows the text as typed. Only what is painted
     /// is rounded: text(), Numb, value and every signal keep the exact number. A number that would
-    /// show no digit of its own (1.5E-9 with two decimals), or has 15 integer digits or more, is
-    /// shown in exponent form.
+    /// show no digit of its own (1.5E-9 with two decimals), or of 1E15 or more, is shown in
+    /// exponent form. Where the locale groups digits with the field's decimal separator, they are
+    /// grouped with a narrow no-break space instead. Nothing is rounded while the echo mode hides
+    /// the text.
     ///@{
 
     int displayDecimals() const;        ///< -1 at the start: the text as it stands
@@ -397,6 +399,7 @@ public Q_SLOTS:
     void setRange(double minimum, double maximum);
     /// Writes the number as SetNumb does. A slot, so an error (an integer beyond 32 bits) goes to
     /// the exception handler, as an error of setText() does; write through SetNumb to catch it.
+    /// NaN empties a field that allows it; otherwise NaN and the infinities change nothing.
     void setValue(double value);
     ///@}
 
@@ -409,7 +412,9 @@ Q_SIGNALS:
     /// tracking, held back while the user types.
     void valueChanged(double value);
     /// Right after valueChanged, when the user moved the number (typed, pasted, undone, stepped,
-    /// repaired as the field is left); never for the program's writes.
+    /// repaired as the field is left); never for the program's writes (SetText, setText(),
+    /// SetNumb, setValue). QLineEdit's editing slots clear(), insert(), cut() and del(), which Qt's
+    /// line edit keeps in its history as edits, count as the user's, whoever calls them.
     void valueModified(double value);
     /// hasAcceptableNumber() moved; acceptable is its new answer.
     void acceptableNumberChanged(bool acceptable);
@@ -473,6 +478,7 @@ private:
     DIGBOX_WIDGETS_NO_EXPORT bool notifyValue(double value, bool modified);
     // The number held back without keyboard tracking, told as the user's: Enter, leave, step.
     DIGBOX_WIDGETS_NO_EXPORT void commitValue();
+    DIGBOX_WIDGETS_NO_EXPORT bool holdsBack() const; // the user's change, not told yet
     DIGBOX_WIDGETS_NO_EXPORT void stepForUser(int count);
     // The answer of hasAcceptableNumber, and the text a correction goes back to.
     DIGBOX_WIDGETS_NO_EXPORT void takeAcceptable(bool acceptable);

@@ -226,10 +226,10 @@ void TEdit::restore(const std::optional<FieldState>& shown)
         setText(shown->text);
     }
     // The caret and the selection as they were, unless the change handling wrote another text.
-    if (alive && text() == shown->text) {
+    if (alive && text() == shown->text)
         setCursorPosition(shown->anchor);
+    if (alive && text() == shown->text)
         cursorForward(true, shown->cursor - shown->anchor);
-    }
 }
 
 void TEdit::editForUser(const std::function<void()>& edit)
@@ -445,8 +445,9 @@ void TEdit::keyPressEvent(QKeyEvent* event)
         return;
     }
     // A key left as it was typed gets Qt's own handling of the event (copy for Ctrl+C, overwrite
-    // mode); a replacement is inserted, or performed.
-    if (key == original) {
+    // mode), unless the event carries control characters beside it; a replacement is inserted, or
+    // performed.
+    if (key == original && event->text().size() <= 1) {
         QLineEdit::keyPressEvent(event);
     } else if (isInsertable(key)) {
         insert(QString(unicodeOf(key)));

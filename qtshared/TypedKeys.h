@@ -46,11 +46,15 @@ inline std::optional<std::u32string> typedCharacters(const QKeyEvent& event)
             return std::u32string(1, static_cast<char32_t>(key - Qt::Key_A + 1));
         return std::nullopt;
     }
+    const QList<uint> text = event.text().toUcs4();
     std::u32string characters;
-    for (char32_t c : event.text().toUcs4()) {
-        if (c < 0x20 || c == 0x7F)
+    for (char32_t c : text) {
+        if (c >= 0x20 && c != 0x7F)
+            characters += c;
+        else if (text.size() == 1)
             return std::nullopt; // Tab, Escape, Delete: keys, not characters
-        characters += c;
+        // A control character among others (an input method's "12\r") is no key of its own, and
+        // nothing to insert: left out.
     }
     if (characters.empty())
         return std::nullopt;
@@ -67,7 +71,7 @@ inline EditKind editKindOf(const QKeyEvent& event, const std::optional<std::u32s
     if (!typed)
         return event.key() == Qt::Key_Delete && event.modifiers() == Qt::NoModifier ? EditKind::DeletingForward
                                                                                     : EditKind::Other;
-    if (typed->size() == 1 && typed->front() < 0x20)
+    if (typed->size() == 1 && (typed->front() < 0x20 || typed->front() == 0x7F))
         return typed->front() == char32_t(backspaceKey) ? EditKind::DeletingBack : EditKind::Other;
     return EditKind::Typing;
 }

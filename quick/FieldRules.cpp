@@ -254,9 +254,12 @@ void FieldRules::setField(QQuickItem* field)
         setGranError(false);
         if (std::exchange(d->offering, false))
             OfferAccessibleValue(d->field, nullptr);
+        // The colour Binding let go before it goes, so that the style's colour comes back.
+        d->covered = false;
+        if (d->warningColour)
+            d->warningColour->setProperty("when", false);
         delete d->warningColour;
         delete d->shownCover;
-        d->covered = false;
         d->field->removeEventFilter(this);
         d->description = QQmlProperty();
         disconnect(d->field, nullptr, this, nullptr);
@@ -270,6 +273,8 @@ void FieldRules::setField(QQuickItem* field)
     }
     d->field = field;
     if (field) {
+        // The cover goes with the field it covers.
+        connect(field, &QObject::destroyed, this, [this] { delete d->shownCover; });
         d->meta = *meta;
         field->installEventFilter(this);
         // Numbers, unless the field asks for input of its own, given before or after this.
@@ -802,6 +807,14 @@ void FieldRules::commitValue()
 {
     if (const double now = value(); !rules::sameValue(now, d->notifiedValue))
         notifyValue(now, true);
+    if (d->acceptable)
+        d->lastAcceptable = d->text();
+}
+
+bool FieldRules::holdsBack() const
+{
+    const bool users = d->changeDepth > 0 && d->usersChange;
+    return !d->keyboardTracking && users && d->field && d->field->hasActiveFocus();
 }
 
 void FieldRules::stepForUser(int count)
@@ -823,8 +836,10 @@ void FieldRules::notifyAcceptable()
 
 void FieldRules::takeAcceptable(bool acceptable)
 {
-    if (acceptable)
-        d->lastAcceptable = d->text(); // what a correction to the previous value goes back to
+    // What a correction to the previous value goes back to: a number the field has told of, not
+    // one held back while the user types.
+    if (acceptable && !holdsBack())
+        d->lastAcceptable = d->text();
     if (assign(d->acceptable, acceptable))
         emit acceptableNumberChanged(acceptable);
 }
@@ -1016,8 +1031,8 @@ void FieldRules::setGroupSeparatorShown(bool on)
 QString FieldRules::shownText() const
 {
     const QString text = d->text();
-    if (d->displayDecimals < 0 || !d->field || d->field->hasActiveFocus())
-        return text;
+    if (d->displayDecimals < 0 || !d->field || d->field->hasActiveFocus() || d->field->property("echoMode").toInt() != 0)
+        return text; // nor is a number shown that the echo mode hides
     const rules::Reading reading = rules::read(text.toStdString(), d->options);
     if (reading.verdict != rules::Verdict::Number)
         return text;
@@ -1040,15 +1055,15 @@ Text {
     property bool warned: false
     property color warning
     parent: target
-    x: target.leftPadding
-    y: target.topPadding
-    width: target.width - target.leftPadding - target.rightPadding
-    height: target.height - target.topPadding - target.bottomPadding
-    font: target.font
-    horizontalAlignment: target.horizontalAlignment
-    verticalAlignment: target.verticalAlignment
+    x: target ? target.leftPadding : 0
+    y: target ? target.topPadding : 0
+    width: target ? target.width - target.leftPadding - target.rightPadding : 0
+    height: target ? target.height - target.topPadding - target.bottomPadding : 0
+    font: target ? target.font : Qt.font({})
+    horizontalAlignment: target ? target.horizontalAlignment : Text.AlignLeft
+    verticalAlignment: target ? target.verticalAlignment : Text.AlignTop
     elide: Text.ElideRight
-    color: warned ? warning : target.palette.text
+    color: warned ? warning : target ? target.palette.text : "black"
     visible: false
 })");
         d->shownCover = qobject_cast<QQuickItem*>(made);
@@ -1114,10 +1129,8 @@ void FieldRules::notifyState()
 void FieldRules::notifyState(const rules::Glance& now)
 {
     // Without keyboard tracking, what the user types is held back while the field has the focus.
-    const bool users = d->changeDepth > 0 && d->usersChange;
-    if (!rules::sameValue(now.value, d->notifiedValue) &&
-        (d->keyboardTracking || !users || !d->field || !d->field->hasActiveFocus()))
-        notifyValue(now.value, users);
+    if (!rules::sameValue(now.value, d->notifiedValue) && !holdsBack())
+        notifyValue(now.value, d->changeDepth > 0 && d->usersChange);
     takeAcceptable(d->field && now.acceptable);
 }
 
@@ -1230,8 +1243,8 @@ bool FieldRules::filterKey(QKeyEvent* event)
         emit inputRejected();
         return true;
     }
-    if (key == original)
-        return false; // the field's own handling of the key
+    if (key == original && event->text().size() <= 1)
+        return false; // the field's own handling of the key (unless it carries control characters)
     if (isInsertable(key))
         typeInto(QString(unicodeOf(key))); // the replacement types as the key would have
     return true;

@@ -182,9 +182,9 @@ public:
     void setCorrectionMode(CorrectionMode mode); ///< Sets it.
 
     /// -1 (off) at the start. From 0 to 17, the field shows its number rounded to that many
-    /// decimals while it does not have the active focus, drawn over its text in its font and
-    /// colour; the text, value and every signal keep the exact number. As the Widgets field's
-    /// displayDecimals.
+    /// decimals while it does not have the active focus, drawn over its text in its font, in its
+    /// palette's text colour (or the warning's); the text, value and every signal keep the exact
+    /// number. As the Widgets field's displayDecimals.
     int displayDecimals() const;
     void setDisplayDecimals(int decimals); ///< Sets it; below 0 is off, above 17 is 17.
     /// Off at the start: with shown precision, digits grouped by the locale's group separator.
@@ -291,6 +291,7 @@ private:
     DIGBOX_QUICK_NO_EXPORT void notifyValue(double value, bool modified); // valueChanged, valueModified
     // The number held back without keyboard tracking, told as the user's: Enter, leave, step.
     DIGBOX_QUICK_NO_EXPORT void commitValue();
+    DIGBOX_QUICK_NO_EXPORT bool holdsBack() const; // the user's change, not told yet
     DIGBOX_QUICK_NO_EXPORT void stepForUser(int count);
     // The answer of acceptableNumber, and the text a correction goes back to.
     DIGBOX_QUICK_NO_EXPORT void takeAcceptable(bool acceptable);

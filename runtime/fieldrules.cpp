@@ -622,6 +622,8 @@ std::string shownText(double value, int decimals, char separator, std::string_vi
     const bool negative = mantissa.front() == '-' && mantissa.find_first_of("123456789") != std::string_view::npos;
     const std::size_t first = mantissa.front() == '-' ? 1 : 0; // -0.00: no sign for a number shown as zero
     const std::size_t point = std::min(mantissa.find('.'), mantissa.size());
+    if (group.find(separator) != std::string_view::npos)
+        group = "\u202F"; // never a group that reads as the decimal separator
     std::string shown;
     if (negative)
         shown += '-';

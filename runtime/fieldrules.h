@@ -261,9 +261,10 @@ Glance glance(std::string_view text, const Options& options, const StepRange& ra
 
 /// A number as a field shows it while it is not being edited: rounded to decimals digits after the
 /// separator (0 to 17), to the nearest as printf rounds the exact binary value (a tie to even), with digits
-/// grouped by three with group before the separator when group is not empty. A number whose
-/// rounding would show no digit of it (nonzero below one unit of the last decimal) or that has 15
-/// or more integer digits is shown in exponent form, the mantissa with decimals digits ("1.50E-9").
+/// grouped by three with group before the separator when group is not empty (a narrow no-break
+/// space where group holds the separator itself). A number whose rounding would show no digit of
+/// it (nonzero below half a unit of the last decimal), or of 1E15 or more, is shown in exponent
+/// form, the mantissa with decimals digits ("1.50E-9").
 /// No sign for a number that rounds to zero. The empty text for infinities and NaN.
 std::string shownText(double value, int decimals, char separator, std::string_view group);
 

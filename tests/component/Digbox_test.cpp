@@ -1586,6 +1586,39 @@ private slots:
         box.setFocus();
         QCOMPARE(box.shownText(), text);
         QCOMPARE(values.size(), text.isEmpty() ? 0 : 1); // the exact number, once
+        focusTaker.setFocus();
+        box.setEchoMode(QLineEdit::Password);
+        QCOMPARE(box.shownText(), text); // nothing shown that the echo mode hides
+    }
+
+    // Leaving the field ends the typing before editingFinished: a correction is made and the number
+    // held back is told first; and the previous value a correction goes back to is one the field
+    // told of, not one passed on the way while typing.
+    void leavingCorrectsAndTellsBeforeEditingFinished()
+    {
+        QWidget window;
+        TDigbox box(&window);
+        QLineEdit other(&window);
+        box.SetGranControl(true);
+        box.setRange(1, 9);
+        box.setKeyboardTracking(false);
+        box.setCorrectionMode(TDigbox::CorrectToPreviousValue);
+        box.SetText("5");
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        box.setFocus();
+        box.selectAll();
+        QStringList heard;
+        connect(&box, &TDigbox::valueChanged, [&](double value) { heard << "value " + QString::number(value); });
+        connect(&box, &QLineEdit::editingFinished, [&] { heard << "finished " + box.text(); });
+        QTest::keyClicks(&box, "25"); // "2" lies in range, but is never told
+        other.setFocus();
+        QCOMPARE(heard, QStringList{"finished 5"}); // back to 5, which was told: nothing new to tell
+        box.setFocus();
+        box.selectAll();
+        QTest::keyClicks(&box, "7");
+        other.setFocus();
+        QCOMPARE(heard, (QStringList{"finished 5", "value 7", "finished 7"}));
     }
 
     void anOwnersErrorInAStepGoesToTheHandler()

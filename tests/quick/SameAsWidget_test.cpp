@@ -511,6 +511,10 @@ void SameAsWidget::aKeyOfSeveralCharactersIsOneEdit_data()
     QTest::newRow("a second separator refused") << "" << "1" << ".5.5" << "1.55";
     QTest::newRow("no minus at the start") << "positiveOnly" << "" << "-5" << "5";
     QTest::newRow("nothing passes") << "" << "7" << "+/" << "7";
+    // Control characters among them are no keys of their own, and never inserted.
+    QTest::newRow("a return among them") << "" << "" << "12\r" << "12";
+    QTest::newRow("a tab among them") << "" << "" << "1\t2" << "12";
+    QTest::newRow("one character and a return") << "" << "3" << "4\r" << "34";
 }
 
 // A key event that carries several characters (an input method, an on-screen keyboard) passes the

@@ -37,7 +37,8 @@ INSTANTIATE_TEST_SUITE_P(
                     Shown{999.0, 2, '.', ",", "999.00"}, Shown{-0.0, 2, '.', "", "0.00"}, Shown{-0.001, 2, '.', "", "-1.00E-3"},
                     Shown{0.0, 3, '.', "", "0.000"}, Shown{1.5e-9, 2, '.', "", "1.50E-9"},
                     Shown{2.5e20, 1, ',', " ", "2,5E20"}, Shown{0.125, 2, '.', "", "0.12"}, // an exact tie goes to the even digit
-                    Shown{7.0, 0, '.', "", "7"}, Shown{std::numeric_limits<double>::quiet_NaN(), 2, '.', "", ""},
+                    Shown{7.0, 0, '.', "", "7"}, Shown{1234.5, 2, '.', ".", "1\u202F234.50"}, // groups never read as the point
+                     Shown{std::numeric_limits<double>::quiet_NaN(), 2, '.', "", ""},
                     Shown{std::numeric_limits<double>::infinity(), 2, '.', "", ""}));
 
 struct Expression {
