@@ -84,8 +84,7 @@ struct TDigbox::Private {
     bool acceptsExpression = false;
     bool badExpression = false; // the warning shows an expression with no value, not a range
     bool groupSeparatorShown = false;
-    std::string lastAcceptable; // the text at the last change that left an acceptable number
-    bool hadAcceptable = false;
+    std::optional<QString> lastAcceptable; // the text the field last told of as acceptable
     bool acceptable = false;   // the answer last given by acceptableNumberChanged (the empty text's at first)
     std::uint64_t changes = 0; // the change handlings begun, nested ones included
     int wheelDelta = 0;        // wheel turns not yet a whole step, in eighths of a degree
@@ -337,8 +336,7 @@ void TDigbox::takeAcceptable(bool acceptable)
     // What a correction to the previous value goes back to: a number the field has told of, not
     // one held back while the user types.
     if (acceptable && !holdsBack()) {
-        d->lastAcceptable = Text();
-        d->hadAcceptable = true;
+        d->lastAcceptable = text();
     }
     if (assign(d->acceptable, acceptable))
         emit acceptableNumberChanged(acceptable);
@@ -351,8 +349,8 @@ void TDigbox::correct()
     std::optional<std::string> text;
     if (d->correctionMode == CorrectToNearestValue)
         text = rules::nearestText(value(), {GranControl(), d->FHGran, d->FVGran}, OptionsOf(*this));
-    if (!text && d->hadAcceptable)
-        text = d->lastAcceptable; // and the nearest value where there is none
+    if (!text && d->lastAcceptable)
+        text = d->lastAcceptable->toStdString(); // and the nearest value where there is none
     if (text)
         runHeld([&] { editForUser([&] { SetText(*text); }); });
 }
@@ -426,8 +424,7 @@ void TDigbox::commitValue()
     if (const double now = value(); !rules::sameValue(now, d->notifiedValue))
         notifyValue(now, true);
     if (alive && d->acceptable) {
-        d->lastAcceptable = Text();
-        d->hadAcceptable = true;
+        d->lastAcceptable = text();
     }
 }
 

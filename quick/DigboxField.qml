@@ -7,7 +7,9 @@ import Digbox
 // style, and draws its text in granColor while the number is out of range. The reads and the
 // step are methods of its rules: field.rules.numb(), field.rules.numbInGran(low, high) and
 // field.rules.step(count). (A method of the field itself would cost every field a store of its
-// own at creation; the rules object is there anyway.)
+// own at creation; the rules object is there anyway.) So are the settings added since the first
+// ones, which every field would otherwise pay an alias for at creation: set them as a group,
+// rules { displayDecimals: 2; keyboardTracking: false }, or one by one, rules.stepType: ...
 TextField {
     id: control
 
@@ -19,14 +21,6 @@ TextField {
     property alias hGran: rules.hGran
     property alias granColor: rules.granColor
     property alias increment: rules.increment
-    property alias stepType: rules.stepType
-    property alias keyboardTracking: rules.keyboardTracking
-    property alias allowEmpty: rules.allowEmpty
-    property alias required: rules.required
-    property alias correctionMode: rules.correctionMode
-    property alias displayDecimals: rules.displayDecimals
-    property alias groupSeparatorShown: rules.groupSeparatorShown
-    property alias acceptsExpression: rules.acceptsExpression
     property alias localeName: rules.localeName
     property alias repairOnLeave: rules.repairOnLeave
     property alias value: rules.value

@@ -130,13 +130,17 @@ struct BothFields {
         field->setParentItem(window.contentItem());
     }
 
-    // Sets a property on both: the widget spells the names of its first settings with a capital.
+    // Sets a property on both: the widget spells the names of its first settings with a capital,
+    // and the Qt Quick field holds its later ones in its rules.
     bool set(const QString& name, const QVariant& value)
     {
         const QByteArray capital = (name.left(1).toUpper() + name.mid(1)).toLatin1();
         const bool capitalised = box.metaObject()->indexOfProperty(capital.constData()) >= 0;
+        QObject* item = field.get();
+        if (item->metaObject()->indexOfProperty(qPrintable(name)) < 0)
+            item = item->property("rules").value<QObject*>();
         return box.setProperty(capitalised ? capital.constData() : qPrintable(name), value) &&
-               field->setProperty(qPrintable(name), value);
+               item->setProperty(qPrintable(name), value);
     }
 };
 
@@ -557,8 +561,7 @@ void SameAsWidget::adaptiveStepsAsQtsSpinBox()
     spinBox.setStepType(QAbstractSpinBox::AdaptiveDecimalStepType);
     BothFields both(engine);
     QVERIFY(both.set(QStringLiteral("increment"), 1e-6));
-    both.box.setStepType(TDigbox::AdaptiveDecimalStepType);
-    QVERIFY(both.field->setProperty("stepType", FieldRules::AdaptiveDecimalStepType));
+    QVERIFY(both.set(QStringLiteral("stepType"), FieldRules::AdaptiveDecimalStepType));
     for (const double start : {1234.0, 100.0, 99.0, 0.5, 0.01, 0.0, 1.0, 10.0, -100.0, -1.0, 1e-6, 250.0, 1000.0}) {
         for (const int count : {1, -1, 10, -10}) {
             spinBox.setValue(start);
@@ -792,8 +795,7 @@ void SameAsWidget::theNumberIsToldAsKeyboardTrackingSays()
     QFETCH(QStringList, heard);
     BothFields both(engine);
     QVERIFY(both.set(QStringLiteral("increment"), 1.0));
-    both.box.setKeyboardTracking(tracking);
-    QVERIFY(both.field->setProperty("keyboardTracking", tracking));
+    QVERIFY(both.set(QStringLiteral("keyboardTracking"), tracking));
     // values: whoever raises valueChanged(double), the Qt Quick field's rules (the field's own
     // has no argument); modified: the field.
     const auto play = [&script](QObject* keys, QObject* values, QObject* field, auto side) {

@@ -47,13 +47,14 @@ Item {
         readonly property int formattedNumbersOnly: 0x20000
 
         readonly property var defaults: ({ intOnly: false, positiveOnly: false, notExp: false, granControl: false,
-                                           vGran: 0, hGran: 0, increment: 0, readOnly: false, repairOnLeave: false,
-                                           stepType: FieldRules.DefaultStepType, displayDecimals: -1 })
+                                           vGran: 0, hGran: 0, increment: 0, readOnly: false, repairOnLeave: false })
+        readonly property var ruleDefaults: ({ stepType: FieldRules.DefaultStepType, displayDecimals: -1 })
 
         // A field with the row's options and text, all of it selected, so that typing replaces it.
         function prepare(options, text) {
             field.localeName = "C"
             Object.assign(field, defaults, options || {})
+            Object.assign(field.rules, ruleDefaults)
             field.text = text === undefined ? "" : text
             field.forceActiveFocus()
             field.selectAll()
@@ -151,6 +152,8 @@ Item {
             return [
                 { tag: "a value is written once the field is made", properties: "intOnly: true; value: 3.5", text: "4" },
                 { tag: "a text is read", properties: "positiveOnly: true; text: \"-2\"", text: "0" },
+                { tag: "later settings through the rules", text: "",
+                  properties: "rules { allowEmpty: true; displayDecimals: 1 } rules.acceptsExpression: true" },
                 { tag: "a text out of range warns", properties: "granControl: true; vGran: 1; text: \"5\"", text: "5",
                   error: true },
             ]
@@ -190,7 +193,7 @@ Item {
             field.to = 5000
             field.stepSize = 0.5
             compare([field.hGran, field.vGran, field.increment], [-5, 5000, 0.5])
-            field.stepType = FieldRules.AdaptiveDecimalStepType
+            field.rules.stepType = FieldRules.AdaptiveDecimalStepType
             type(["Up"])
             compare(field.text, "1334")
             type(["PageDown"])
@@ -201,7 +204,7 @@ Item {
         // the exact number; with the focus, the text as typed.
         function test_shownPrecision() {
             prepare({ granControl: true, hGran: 0, vGran: 10 }, "23.976")
-            field.displayDecimals = 2
+            field.rules.displayDecimals = 2
             other.forceActiveFocus()
             compare(field.rules.shownText, "23.98")
             compare([field.text, field.value], ["23.976", 23.976])
@@ -217,7 +220,7 @@ Item {
             compare(field.rules.shownText, "23.976")
             verify(!cover.visible)
             verify(field.color.a > 0)
-            field.displayDecimals = -1
+            field.rules.displayDecimals = -1
         }
 
         // Rules moved off a text field leave it as it was: its own text shows again, in its colour.
