@@ -130,6 +130,28 @@ struct BothFields {
         field->setParentItem(window.contentItem());
     }
 
+    // Each in turn in the active window, with the focus, as a half-typed number, a number held back
+    // or an expression waits only while its field has the focus.
+    bool focusWidget()
+    {
+        box.show();
+        box.activateWindow();
+        if (!QTest::qWaitForWindowActive(&box))
+            return false;
+        box.setFocus();
+        return true;
+    }
+    bool focusItem()
+    {
+        box.hide();
+        window.show();
+        window.requestActivate();
+        if (!QTest::qWaitForWindowActive(&window))
+            return false;
+        field->forceActiveFocus();
+        return true;
+    }
+
     // Sets a property on both: the widget spells the names of its first settings with a capital,
     // and the Qt Quick field holds its later ones in its rules.
     bool set(const QString& name, const QVariant& value)
@@ -487,19 +509,10 @@ void SameAsWidget::everyEditLeavesTheSameState()
         QVERIFY(both.set(option, true));
     QVERIFY(both.set(QStringLiteral("hGran"), -2));
     QVERIFY(both.set(QStringLiteral("vGran"), 2));
-    // Each in turn in the active window, as a half-typed number waits only while its field has the
-    // focus.
-    both.box.show();
-    both.box.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&both.box));
-    both.box.setFocus();
+    QVERIFY(both.focusWidget());
     WidgetSide widget{both.box};
     const QStringList expected = runScript(script, &both.box, widget);
-    both.box.hide();
-    both.window.show();
-    both.window.requestActivate();
-    QVERIFY(QTest::qWaitForWindowActive(&both.window));
-    both.field->forceActiveFocus();
+    QVERIFY(both.focusItem());
     ItemSide item{*both.field};
     QCOMPARE(runScript(script, &both.window, item), expected);
 }
@@ -755,18 +768,11 @@ void SameAsWidget::emptyAndBadInputAsTheFieldIsTold()
     QVERIFY(both.set(QStringLiteral("vGran"), 10));
     for (const QString& setting : settings)
         QVERIFY2(both.set(setting.section(u'=', 0, 0), setting.section(u'=', 1).toDouble()), qPrintable(setting));
-    both.box.show();
-    both.box.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&both.box));
-    both.box.setFocus();
+    QVERIFY(both.focusWidget());
     WidgetSide widget{both.box};
     const QStringList states = runScript(script, &both.box, widget);
     QCOMPARE(states.last(), last);
-    both.box.hide();
-    both.window.show();
-    both.window.requestActivate();
-    QVERIFY(QTest::qWaitForWindowActive(&both.window));
-    both.field->forceActiveFocus();
+    QVERIFY(both.focusItem());
     ItemSide item{*both.field};
     QCOMPARE(runScript(script, &both.window, item), states);
 }
@@ -803,22 +809,7 @@ void SameAsWidget::theNumberIsToldAsKeyboardTrackingSays()
         QSignalSpy numbers(values, SIGNAL(valueChanged(double)));
         QSignalSpy modified(field, SIGNAL(valueModified(double)));
         for (const QString& action : script) {
-            const QString argument = action.section(u':', 1);
-            if (action.startsWith(u"type:")) {
-                for (QChar c : argument)
-                    typeCharacter(keys, c);
-            } else if (action == u"enter") {
-                QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
-                QCoreApplication::sendEvent(keys, &enter);
-            } else if (action == u"leave") {
-                side.leave();
-            } else if (action == u"focus") {
-                side.focus();
-            } else if (action.startsWith(u"write:")) {
-                side.write(argument);
-            } else if (action == u"undo") {
-                sendKey(keys, QKeySequence::Undo);
-            }
+            runScript({action}, keys, side);
             // The two spies in the order the signals came: each valueModified right after its
             // valueChanged.
             QStringList now;
@@ -833,16 +824,9 @@ void SameAsWidget::theNumberIsToldAsKeyboardTrackingSays()
         }
         return told;
     };
-    both.box.show();
-    both.box.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&both.box));
-    both.box.setFocus();
+    QVERIFY(both.focusWidget());
     QCOMPARE(play(&both.box, &both.box, &both.box, WidgetSide{both.box}), heard);
-    both.box.hide();
-    both.window.show();
-    both.window.requestActivate();
-    QVERIFY(QTest::qWaitForWindowActive(&both.window));
-    both.field->forceActiveFocus();
+    QVERIFY(both.focusItem());
     QCOMPARE(play(&both.window, both.field->property("rules").value<QObject*>(), both.field.get(), ItemSide{*both.field}),
              heard);
 }
