@@ -226,16 +226,16 @@ Item {
         // Rules moved off a text field leave it as it was: its own text shows again, in its colour.
         function test_shownPrecisionLeavesAFieldItLets() {
             plainA.text = "9.87654"
-            loose = looseRules.createObject(root, { field: plainA, displayDecimals: 1 })
+            root.loose = looseRules.createObject(root, { field: plainA, displayDecimals: 1 })
             other.forceActiveFocus()
-            compare(loose.shownText, "9.9")
+            compare(root.loose.shownText, "9.9")
             compare(plainA.color.a, 0)
-            loose.field = null
+            root.loose.field = null
             verify(plainA.color.a > 0)
             for (let i = 0; i < plainA.children.length; ++i)
                 verify(plainA.children[i].text !== "9.9", "no cover stays behind")
-            loose.destroy()
-            loose = null
+            root.loose.destroy()
+            root.loose = null
         }
 
         function test_wheelStepsOnlyWithTheFocus() {
