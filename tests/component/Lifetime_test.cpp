@@ -331,6 +331,30 @@ private Q_SLOTS:
                 QObject::connect(f.field, &TDigbox::Changed, runModalLoop);
             },
             [](Fixture& f) { f.key(Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r")); });
+        // Enter ends the typing in steps, each of which may run the owner's slots: the number held
+        // back is told, a bad number corrected, an expression evaluated.
+        QTest::newRow("the window deleted by a modal loop in valueModified, in Enter") << windowGoesDuring(
+            [](Fixture& f) {
+                f.field->setKeyboardTracking(false);
+                f.type("7");
+                QObject::connect(f.field, &TDigbox::valueModified, runModalLoop);
+            },
+            [](Fixture& f) { f.key(Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r")); });
+        QTest::newRow("the window deleted by a modal loop in a slot of Changed, in a correction") << windowGoesDuring(
+            [](Fixture& f) {
+                f.field->setRange(1, 9);
+                f.field->setCorrectionMode(TDigbox::CorrectToNearestValue);
+                f.type("50");
+                QObject::connect(f.field, &TDigbox::Changed, runModalLoop);
+            },
+            [](Fixture& f) { f.key(Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r")); });
+        QTest::newRow("the window deleted by a modal loop in a slot of Changed, in an expression") << windowGoesDuring(
+            [](Fixture& f) {
+                f.field->setAcceptsExpression(true);
+                f.type("2*3");
+                QObject::connect(f.field, &TDigbox::Changed, runModalLoop);
+            },
+            [](Fixture& f) { f.key(Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r")); });
         QTest::newRow("the window deleted by a modal loop in a setting's signal") << windowGoesDuring(
             modalOn(&TDigbox::IntOnlyChanged), [](Fixture& f) { f.field->SetIntOnly(true); });
         QTest::newRow("the window deleted by a modal loop in a bound's signal") << windowGoesDuring(
