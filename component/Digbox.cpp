@@ -182,7 +182,7 @@ bool TDigbox::isHalfTyped() const
 
 bool TDigbox::isTypedExpression() const
 {
-    return d->acceptsExpression && rules::isExpression(Text(), decimalSeparator());
+    return d->acceptsExpression && rules::isExpression(Text(), OptionsOf(*this));
 }
 
 void TDigbox::readHalfTyped()

@@ -698,7 +698,7 @@ bool FieldRules::isHalfTyped() const
 
 bool FieldRules::isTypedExpression() const
 {
-    return d->options.acceptsExpression && d->field && rules::isExpression(d->utf8(), d->options.separator);
+    return d->field && rules::isExpression(d->utf8(), d->options);
 }
 
 void FieldRules::readHalfTyped()

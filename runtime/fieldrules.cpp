@@ -25,6 +25,48 @@ bool isLetter(unsigned char c)
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c >= 192;
 }
 
+// The micro sign in code page 1251, a unit prefix the keyboard can type.
+constexpr unsigned char microSign = 0xB5;
+
+// The exponent letter typed on a Cyrillic layout, which a field with unit prefixes takes for "E":
+// the Cyrillic capital and small IE, in code page 1251.
+bool isExponentLetter(unsigned char c)
+{
+    return c == 'E' || c == 'e' || c == 0xC5 || c == 0xE5;
+}
+
+// A letter that may begin a unit prefix (siPrefixes) in a text of single bytes.
+bool isPrefixLetter(unsigned char c)
+{
+    return (isLetter(c) || c == microSign) && !isExponentLetter(c);
+}
+
+// In UTF-8: whether the text holds a letter other than the exponent's, or a character beyond ASCII.
+std::size_t firstUnitLetter(std::string_view text)
+{
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c >= 0x80 || (isLetter(c) && c != 'E' && c != 'e'))
+            return i;
+    }
+    return std::string_view::npos;
+}
+
+// The length in bytes of the UTF-8 character that begins with lead.
+std::size_t utf8Length(unsigned char lead)
+{
+    return lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+}
+
+std::string_view trimmed(std::string_view text)
+{
+    while (!text.empty() && text.front() == ' ')
+        text.remove_prefix(1);
+    while (!text.empty() && text.back() == ' ')
+        text.remove_suffix(1);
+    return text;
+}
+
 // The significant digits of a float text.
 constexpr int floatTextDigits = 15;
 
@@ -77,8 +119,26 @@ char filterKey(char key, std::string_view text, int caret, const Options& option
         number.positiveOnly = false; // a sign is an operator here
         return filterKey(key, text.substr(start, end - start), static_cast<int>(position - start), number);
     }
+    // With unit prefixes, the letters after a number (see unprefixed) end the text: nothing but
+    // more of them follows.
+    const bool afterPrefix = options.siPrefixes && position > 0 && isPrefixLetter(static_cast<unsigned char>(text[position - 1]));
+    if (options.siPrefixes && isPrefixLetter(k)) {
+        if (position == 0 || position != text.size())
+            return 0;
+        const auto before = static_cast<unsigned char>(text[position - 1]);
+        if (!afterPrefix) {
+            if ((!isAsciiDigit(before) && before != static_cast<unsigned char>(options.separator)) ||
+                text.find('E') != std::string_view::npos)
+                return 0;
+            const char utf8[] = {static_cast<char>(0xC2), static_cast<char>(microSign)};
+            const std::optional<int> power = prefixPower(k == microSign ? std::string_view(utf8, 2) : std::string_view(&key, 1));
+            if (options.intOnly && power && *power < 0)
+                return 0; // no fraction for an integer
+        }
+        return key;
+    }
     if (key == ',' || key == '.') {
-        if (options.intOnly || text.find(options.separator) != std::string_view::npos)
+        if (options.intOnly || afterPrefix || text.find(options.separator) != std::string_view::npos)
             return 0;
         // Nor in the exponent: "12E5," reads as nothing, and its repair would wipe the number.
         if (text.substr(0, position).find('E') != std::string_view::npos)
@@ -95,9 +155,59 @@ char filterKey(char key, std::string_view text, int caret, const Options& option
             return 0;
         if (position == 1 && text.front() == '-')
             return 0;
+        if (options.siPrefixes &&
+            std::any_of(text.begin(), text.end(), [](char c) { return isPrefixLetter(static_cast<unsigned char>(c)); }))
+            return 0; // a number scaled by a prefix takes no exponent as well
         return 'E';
     }
     return 0;
+}
+
+std::optional<int> prefixPower(std::string_view prefix) noexcept
+{
+    static constexpr std::pair<std::string_view, int> prefixes[] = {
+        {"f", -15}, {"p", -12}, {"n", -9}, {"u", -6}, {"\u00B5", -6}, {"\u03BC", -6},
+        {"m", -3},  {"k", 3},   {"M", 6},  {"G", 9},  {"T", 12},     {"P", 15},
+    };
+    for (const auto& [letter, power] : prefixes) {
+        if (letter == prefix)
+            return power;
+    }
+    return std::nullopt;
+}
+
+Unprefixed unprefixed(std::string_view text, const Options& options)
+{
+    if (!options.siPrefixes)
+        return {};
+    const std::size_t at = firstUnitLetter(text);
+    if (at == std::string_view::npos)
+        return {};
+    const std::string_view number = trimmed(text.substr(0, at));
+    if (number.empty() || TryStrToFloat(number, options.separator).status == FloatParseStatus::Invalid)
+        return {}; // no number before the letters
+    const auto invalid = [](ExpressionError error) { return Unprefixed{Unprefixed::Kind::Invalid, {}, error}; };
+    const std::string_view letters = trimmed(text.substr(at));
+    if (!options.unit.empty() && letters.ends_with(options.unit))
+        return invalid(ExpressionError::UnitTyped);
+    if (number.find_first_of("Ee") != std::string_view::npos)
+        return invalid(ExpressionError::MisplacedPrefix);
+    const std::size_t length = std::min(utf8Length(static_cast<unsigned char>(letters.front())), letters.size());
+    const std::string_view rest = letters.substr(length);
+    if (!rest.empty()) {
+        const bool lettersOnly = firstUnitLetter(rest) == 0 &&
+                                 std::none_of(rest.begin(), rest.end(), [](char c) { return isAsciiDigit(static_cast<unsigned char>(c)); });
+        return invalid(lettersOnly ? ExpressionError::UnknownPrefix : ExpressionError::MisplacedPrefix);
+    }
+    const std::optional<int> power = prefixPower(letters.substr(0, length));
+    if (!power)
+        return invalid(ExpressionError::UnknownPrefix);
+    std::string scaled(number);
+    scaled += 'E';
+    scaled += std::to_string(*power);
+    if (TryStrToFloat(scaled, options.separator).status != FloatParseStatus::Ok)
+        return invalid(ExpressionError::TooLarge);
+    return {Unprefixed::Kind::Number, std::move(scaled), ExpressionError::None};
 }
 
 PasteReading readPaste(std::string_view pasted, const WrittenNumbers& locale, char separator)
@@ -214,7 +324,7 @@ Reading readNumberStep(std::string_view text, const Options& options) noexcept
 
 Reading readExpression(std::string_view text, const Options& options) noexcept
 {
-    const Evaluation result = evaluate(text, options.separator);
+    const Evaluation result = evaluate(text, options);
     if (result.error != ExpressionError::None)
         return {Verdict::Invalid, 0, {}, result.error};
     try {
@@ -234,26 +344,43 @@ const char* describe(ExpressionError error) noexcept
     case ExpressionError::Unbalanced: return "the parentheses do not pair";
     case ExpressionError::TooDeep: return "nested too deep";
     case ExpressionError::Unexpected: return "a character that is no number or operator";
+    case ExpressionError::UnknownPrefix: return "an unknown unit prefix";
+    case ExpressionError::MisplacedPrefix: return "a unit prefix ends a number without exponent";
+    case ExpressionError::UnitTyped: return "the field shows the unit: type the number alone";
     }
     return "";
 }
 
+bool isPrefixError(ExpressionError error) noexcept
+{
+    return error == ExpressionError::UnknownPrefix || error == ExpressionError::MisplacedPrefix ||
+           error == ExpressionError::UnitTyped;
+}
+
 void raiseExpression(std::string_view text, ExpressionError error)
 {
-    throw EConvertError("'" + std::string(text) + "' is no expression with a value: " + describe(error));
+    throw EConvertError("'" + std::string(text) + (isPrefixError(error) ? "' is no number: " : "' is no expression with a value: ") +
+                        describe(error));
 }
 
 Reading read(std::string_view text, const Options& options) noexcept
 {
     if (options.allowEmpty && text.empty())
         return {Verdict::Empty, 0, {}};
-    if (options.acceptsExpression && isExpression(text, options.separator)) {
+    if (isExpression(text, options)) {
         const Reading value = readExpression(text, options);
         if (value.verdict == Verdict::Invalid)
             return value;
         Options number = options;
         number.acceptsExpression = false;
         return read(value.text, number);
+    }
+    if (const Unprefixed plain = unprefixed(text, options); plain.kind != Unprefixed::Kind::Plain) {
+        if (plain.kind == Unprefixed::Kind::Invalid)
+            return {Verdict::Invalid, 0, {}, plain.error};
+        Options number = options;
+        number.siPrefixes = false;
+        return read(plain.text, number);
     }
     if (options.intOnly) {
         Reading first = readIntegerStep(text, options.separator);
@@ -433,8 +560,15 @@ Glance glance(std::string_view text, const Options& options, const StepRange& ra
 {
     if (options.allowEmpty && text.empty())
         return {std::numeric_limits<double>::quiet_NaN(), !options.required};
-    if (options.acceptsExpression && isExpression(text, options.separator))
+    if (isExpression(text, options))
         return {valueOf(read(text, options)), false}; // its value, once it is evaluated
+    if (const Unprefixed plain = unprefixed(text, options); plain.kind != Unprefixed::Kind::Plain) {
+        if (plain.kind == Unprefixed::Kind::Invalid)
+            return {std::numeric_limits<double>::quiet_NaN(), false};
+        Options number = options;
+        number.siPrefixes = false;
+        return glance(plain.text, number, range);
+    }
     if (options.intOnly) {
         const Reading first = readIntegerStep(text, options.separator);
         if (first.verdict == Verdict::Rewrite)
@@ -452,7 +586,8 @@ namespace {
 // which count against the depth limit.
 class Evaluator {
 public:
-    Evaluator(std::string_view text, char separator) : m_text(text), m_separator(separator) {}
+    Evaluator(std::string_view text, char separator, bool prefixes)
+        : m_text(text), m_separator(separator), m_prefixes(prefixes) {}
 
     Evaluation run()
     {
@@ -467,6 +602,7 @@ public:
 private:
     std::string_view m_text;
     char m_separator;
+    bool m_prefixes;
     std::size_t m_at = 0;
     int m_depth = 0;
     ExpressionError m_error = ExpressionError::None;
@@ -575,7 +711,10 @@ private:
         }
         if (m_at == start)
             return fail(m_at < m_text.size() ? ExpressionError::Unexpected : ExpressionError::Incomplete);
-        const FloatParseResult parsed = TryStrToFloat(m_text.substr(start, m_at - start), m_separator);
+        std::string scaled(m_text.substr(start, m_at - start));
+        if (m_prefixes && !prefixed(scaled))
+            return 0;
+        const FloatParseResult parsed = TryStrToFloat(scaled, m_separator);
         if (parsed.status == FloatParseStatus::Overflow)
             return fail(ExpressionError::TooLarge);
         if (parsed.status != FloatParseStatus::Ok) {
@@ -584,13 +723,36 @@ private:
         }
         return parsed.value;
     }
+    // A unit prefix right after a number without exponent: taken, and the number scaled by it.
+    bool prefixed(std::string& number)
+    {
+        const std::string_view rest = m_text.substr(m_at);
+        const std::size_t length = rest.empty() ? 0 : std::min(utf8Length(static_cast<unsigned char>(rest.front())), rest.size());
+        if (length == 0 || firstUnitLetter(rest) != 0 || rest.starts_with("\u00D7") || rest.starts_with("\u00F7") ||
+            rest.starts_with("\u2212"))
+            return true; // no letter follows
+        const std::optional<int> power = prefixPower(rest.substr(0, length));
+        if (!power || number.find_first_of("Ee") != std::string::npos) {
+            fail(power ? ExpressionError::MisplacedPrefix : ExpressionError::UnknownPrefix);
+            return false;
+        }
+        m_at += length;
+        number += 'E';
+        number += std::to_string(*power);
+        return true;
+    }
 };
 
 } // namespace
 
 Evaluation evaluate(std::string_view text, char separator) noexcept
 {
-    return Evaluator(text, separator).run();
+    return Evaluator(text, separator, false).run();
+}
+
+Evaluation evaluate(std::string_view text, const Options& options) noexcept
+{
+    return Evaluator(text, options.separator, options.siPrefixes).run();
 }
 
 bool isExpression(std::string_view text, char separator) noexcept
@@ -603,6 +765,12 @@ bool isExpression(std::string_view text, char separator) noexcept
         }
     }
     return false;
+}
+
+bool isExpression(std::string_view text, const Options& options) noexcept
+{
+    return options.acceptsExpression && isExpression(text, options.separator) &&
+           unprefixed(text, options).kind != Unprefixed::Kind::Number;
 }
 
 std::string shownText(double value, int decimals, char separator, std::string_view group)
@@ -643,6 +811,31 @@ std::string shownText(double value, int decimals, char separator, std::string_vi
         shown += 'E';
         shown.append(std::to_string(tens));
     }
+    return shown;
+}
+
+std::string shownPrefixedText(double value, int decimals, char separator, std::string_view group)
+{
+    const double magnitude = std::fabs(value);
+    if (!std::isfinite(value) || magnitude == 0 || magnitude < 1e-15 || magnitude >= 1e18)
+        return shownText(value, decimals, separator, group);
+    decimals = std::clamp(decimals, 0, 17);
+    int power = static_cast<int>(std::floor(std::log10(magnitude) / 3)) * 3;
+    const auto scaledBy = [value](int tens) { // exact powers of ten, the larger one divided by
+        return tens >= 0 ? value / std::pow(10.0, tens) : value * std::pow(10.0, -tens);
+    };
+    double scaled = scaledBy(power);
+    if (std::fabs(scaled) < 1 && power > -15) // the logarithm rounded up
+        scaled = scaledBy(power -= 3);
+    std::string shown = shownText(scaled, decimals, separator, group);
+    const auto wholeDigits = [&shown, separator] {
+        const std::string_view whole = std::string_view(shown).substr(0, shown.find(separator));
+        return std::count_if(whole.begin(), whole.end(), [](char c) { return isAsciiDigit(static_cast<unsigned char>(c)); });
+    };
+    if (wholeDigits() > 3 && power < 15) // 999.996 rounds to 1000: shown as 1.00k
+        shown = shownText(scaled = scaledBy(power += 3), decimals, separator, group);
+    static constexpr std::string_view letters[] = {"f", "p", "n", "\u00B5", "m", "", "k", "M", "G", "T", "P"};
+    shown.append(letters[static_cast<std::size_t>((power + 15) / 3)]);
     return shown;
 }
 

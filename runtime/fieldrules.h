@@ -25,6 +25,8 @@ struct Options {
     bool allowEmpty = false;   ///< the empty text is no number, and is left as it is
     bool required = false;     ///< with allowEmpty, the empty text is not acceptable
     bool acceptsExpression = false; ///< arithmetic: + - * / and parentheses pass the filter
+    bool siPrefixes = false;   ///< a unit prefix may end a number: "4.7k", "10u"
+    std::string_view unit;     ///< the unit shown after the number (UTF-8, blanks left out), if any
 };
 
 /// Why an expression has no value.
@@ -36,7 +38,35 @@ enum class ExpressionError : std::uint8_t {
     Unbalanced,     ///< a ")" is missing, or one has no "("
     TooDeep,        ///< parentheses and signs nested deeper than maximumExpressionDepth
     Unexpected,     ///< a character that is no number, operator or parenthesis
+    // Why a number that ends in letters has no value (siPrefixes):
+    UnknownPrefix,   ///< the letters are no unit prefix
+    MisplacedPrefix, ///< something follows the prefix, or the number has an exponent as well
+    UnitTyped,       ///< the letters end with the unit, which the field shows on its own
 };
+
+/// The power of ten that a unit prefix (UTF-8) stands for: f p n u (or µ) m k M G T P, from -15
+/// to 15. "E" is always the exponent, never exa; letters are told apart by case ("m" is milli,
+/// "M" mega). Nothing for any other text.
+std::optional<int> prefixPower(std::string_view prefix) noexcept;
+
+/// A text (UTF-8) that may end in unit letters, as the read takes it (siPrefixes).
+struct Unprefixed {
+    enum class Kind : std::uint8_t {
+        Plain,   ///< no number followed by letters other than the exponent: read as it stands
+        Number,  ///< a number and a known prefix: text holds it with an exponent instead ("4.7E3")
+        Invalid, ///< a number followed by letters that give it no value: error says why
+    };
+    Kind kind = Kind::Plain;
+    std::string text;
+    ExpressionError error = ExpressionError::None;
+};
+
+/// Reads a number followed by letters (blanks between them allowed): with a known prefix and
+/// nothing after it, the number scaled by it; letters that end with options.unit are the unit typed
+/// in; other letters, or anything after them, or a number with an exponent as well, give no value,
+/// nor does a scaled value beyond the largest double. A text that does not begin with a number
+/// followed by such letters is Plain. Only with options.siPrefixes; Plain otherwise.
+Unprefixed unprefixed(std::string_view text, const Options& options);
 
 /// How deep parentheses and signs may nest in an expression.
 inline constexpr int maximumExpressionDepth = 100;
@@ -54,9 +84,17 @@ struct Evaluation {
 /// length of the text, and nesting is refused beyond maximumExpressionDepth.
 Evaluation evaluate(std::string_view text, char separator) noexcept;
 
+/// As evaluate(text, options.separator), a number of it also ending in a unit prefix with
+/// options.siPrefixes ("4.7k*2").
+Evaluation evaluate(std::string_view text, const Options& options) noexcept;
+
 /// Whether a text is an expression rather than a number: it does not read as one, and holds an
 /// operator or a parenthesis beyond a number's own signs (a leading "-", a "-" right after "E").
 bool isExpression(std::string_view text, char separator) noexcept;
+
+/// Whether a field with these options takes text as an expression: acceptsExpression is on, the
+/// text is one, and it is not a number with a unit prefix (siPrefixes).
+bool isExpression(std::string_view text, const Options& options) noexcept;
 
 /// What a typed character becomes, given as a code page 1251 byte in a field holding text (one
 /// byte per character) with the caret at caret: the character to insert (the typed one, the
@@ -66,6 +104,11 @@ bool isExpression(std::string_view text, char separator) noexcept;
 /// positiveOnly) or right after "E"; one exponent letter, not at the start, not right after a
 /// leading "-", not with notExp. Codes 192 to 255 count as letters; every other character,
 /// control characters included, is swallowed.
+/// With siPrefixes, a letter other than "E" and "e", or "µ" (181), typed at the end of the text
+/// right after a digit, the separator or another such letter, passes as it is: a unit prefix, or
+/// letters the read then shows to be none (see unprefixed). For integers only, the prefixes below
+/// one are swallowed. The exponent letter is swallowed after such a letter, and so is a
+/// separator.
 char filterKey(char key, std::string_view text, int caret, const Options& options) noexcept;
 
 /// What a pasted (or dropped, or committed) text becomes before its characters pass the filter.
@@ -124,10 +167,10 @@ struct Reading {
 Reading readExpression(std::string_view text, const Options& options) noexcept;
 
 /// The error of a read of an expression with no value: EConvertError "'<text>' is no expression
-/// with a value: <reason>".
+/// with a value: <reason>", or, for a number with letters, "'<text>' is no number: <reason>".
 [[noreturn]] void raiseExpression(std::string_view text, ExpressionError error);
 
-/// Why an expression has no value, in English.
+/// Why an expression, or a number with letters, has no value, in English.
 const char* describe(ExpressionError error) noexcept;
 
 /// The step a read makes first for integers only: a text holding "E" is read as a float and
@@ -148,22 +191,33 @@ Reading read(std::string_view text, const Options& options) noexcept;
 /// that what an earlier step wrote through write(), and whatever the change handling of that write
 /// did, is what the next step sees. An integer text with "E-" is rewritten; a text that does not
 /// read is replaced by "0" (verdict Repair, number 0). Throws ERangeError or EInvalidOp, leaving the
-/// text alone, for an integer beyond 32 bits; whatever write() throws goes on as it is.
+/// text alone, for an integer beyond 32 bits, and EConvertError for an expression or a number with
+/// letters that has no value; whatever write() throws goes on as it is.
 template <typename Text, typename Write>
 Reading readApplying(const Options& options, Text text, Write write)
 {
     if (options.allowEmpty && text().empty())
         return {Verdict::Empty, 0, {}};
     if (options.acceptsExpression) {
-        if (const std::string typed = text(); isExpression(typed, options.separator)) {
+        if (const std::string typed = text(); isExpression(typed, options)) {
             const Reading value = readExpression(typed, options);
             if (value.verdict == Verdict::Invalid)
                 raiseExpression(typed, value.expression);
             write(std::string_view(value.text));
         }
     }
+    // A number with a unit prefix is read as the same number with an exponent; its text stays.
+    const auto current = [&]() -> std::string {
+        std::string now = text();
+        if (!options.siPrefixes)
+            return now;
+        Unprefixed plain = unprefixed(now, options);
+        if (plain.kind == Unprefixed::Kind::Invalid)
+            raiseExpression(now, plain.error);
+        return plain.kind == Unprefixed::Kind::Number ? std::move(plain.text) : now;
+    };
     if (options.intOnly) {
-        const Reading first = readIntegerStep(text(), options.separator);
+        const Reading first = readIntegerStep(current(), options.separator);
         switch (first.verdict) {
         case Verdict::Repair:
             write(std::string_view("0"));
@@ -180,11 +234,14 @@ Reading readApplying(const Options& options, Text text, Write write)
             break;
         }
     }
-    const Reading last = readNumberStep(text(), options);
+    const Reading last = readNumberStep(current(), options);
     if (last.verdict == Verdict::Repair)
         write(std::string_view("0"));
     return last;
 }
+
+/// Whether an error is one of a number with letters (unprefixed) rather than of an expression.
+bool isPrefixError(ExpressionError error) noexcept;
 
 /// Whether a value moved: NaN, no number, counts as equal to itself.
 bool sameValue(double a, double b) noexcept;
@@ -267,6 +324,12 @@ Glance glance(std::string_view text, const Options& options, const StepRange& ra
 /// form, the mantissa with decimals digits ("1.50E-9").
 /// No sign for a number that rounds to zero. The empty text for infinities and NaN.
 std::string shownText(double value, int decimals, char separator, std::string_view group);
+
+/// As shownText, with a unit prefix (siPrefixes) instead of a power of ten: the number scaled by
+/// the prefix from f to P that leaves one to three digits before the separator once rounded
+/// ("4.70k", "10.0µ", "0.00" for 0). A number beyond the prefixes' reach is shown as shownText
+/// shows it.
+std::string shownPrefixedText(double value, int decimals, char separator, std::string_view group);
 
 /// The text with every old separator replaced by the new one.
 std::string withSeparator(std::string text, char from, char to);

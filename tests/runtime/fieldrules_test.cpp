@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
-// The number as a field shows it while it is not edited (shownText), and arithmetic typed into it
-// (evaluate, isExpression, and the keystroke filter with acceptsExpression).
+// The number as a field shows it while it is not edited (shownText), arithmetic typed into it
+// (evaluate, isExpression, and the keystroke filter with acceptsExpression), and unit prefixes.
 #include "runtime/fieldrules.h"
+
+#include <Digbox/runtime/errors.h>
 
 #include <gtest/gtest.h>
 
@@ -119,4 +121,143 @@ TEST(FilterKey, ExpressionsJudgeEachNumberAlone)
     EXPECT_EQ(filter('+', "12"), 0); // off: the keys of a number only
 }
 
+// Unit prefixes: what a text reads as, or why it gives no number and is kept as typed.
+struct Prefixed {
+    const char* text;
+    bool intOnly;
+    rules::Verdict verdict;
+    double number;
+    ExpressionError error;
+};
+
+class UnitPrefixes : public testing::TestWithParam<Prefixed> {};
+
+TEST_P(UnitPrefixes, ScaleTheNumberOrSayWhyNot)
+{
+    const Prefixed& row = GetParam();
+    rules::Options options;
+    options.separator = ',';
+    options.siPrefixes = true;
+    options.intOnly = row.intOnly;
+    options.unit = "mm";
+    const rules::Reading reading = rules::read(row.text, options);
+    EXPECT_EQ(reading.verdict, row.verdict) << row.text;
+    EXPECT_EQ(reading.expression, row.error) << row.text;
+    if (row.verdict == rules::Verdict::Number)
+        EXPECT_EQ(reading.number, row.number) << row.text; // exactly: scaled as a decimal exponent
+    const rules::Glance look = rules::glance(row.text, options, {});
+    EXPECT_EQ(look.acceptable, row.verdict == rules::Verdict::Number) << row.text;
+    // The read with effects raises for what gives no number, and writes nothing over it.
+    std::string text = row.text;
+    const auto applying = [&] {
+        return rules::readApplying(options, [&] { return text; }, [&](std::string_view written) { text = written; });
+    };
+    if (row.verdict == rules::Verdict::Invalid) {
+        EXPECT_THROW(applying(), EConvertError) << row.text;
+        EXPECT_EQ(text, row.text);
+    } else if (row.verdict == rules::Verdict::Number) {
+        EXPECT_EQ(applying().number, row.number) << row.text;
+    }
+    options.siPrefixes = false; // off: letters are no prefixes, as always
+    EXPECT_NE(rules::read(row.text, options).verdict, rules::Verdict::Invalid) << row.text;
+}
+
+using rules::Verdict;
+INSTANTIATE_TEST_SUITE_P(
+    Rows, UnitPrefixes,
+    testing::Values(Prefixed{"4,7k", false, Verdict::Number, 4700, ExpressionError::None},
+                    Prefixed{"5n", false, Verdict::Number, 5e-9, ExpressionError::None},
+                    Prefixed{"2,2M", false, Verdict::Number, 2.2e6, ExpressionError::None},
+                    Prefixed{"10\u00B5", false, Verdict::Number, 1e-5, ExpressionError::None},
+                    Prefixed{"10u", false, Verdict::Number, 1e-5, ExpressionError::None},
+                    Prefixed{"-0,1m", false, Verdict::Number, -1e-4, ExpressionError::None},
+                    Prefixed{"3 G", false, Verdict::Number, 3e9, ExpressionError::None},
+                    Prefixed{"12E3", false, Verdict::Number, 12000, ExpressionError::None}, // E stays the exponent
+                    Prefixed{"12e3", false, Verdict::Number, 12000, ExpressionError::None},
+                    Prefixed{"15k", true, Verdict::Number, 15000, ExpressionError::None},
+                    Prefixed{"4,7q", false, Verdict::Invalid, 0, ExpressionError::UnknownPrefix},
+                    Prefixed{"4,7K", false, Verdict::Invalid, 0, ExpressionError::UnknownPrefix}, // case tells them apart
+                    Prefixed{"4kx", false, Verdict::Invalid, 0, ExpressionError::UnknownPrefix},
+                    Prefixed{"4k7", false, Verdict::Invalid, 0, ExpressionError::MisplacedPrefix},
+                    Prefixed{"1E3k", false, Verdict::Invalid, 0, ExpressionError::MisplacedPrefix},
+                    Prefixed{"12mm", false, Verdict::Invalid, 0, ExpressionError::UnitTyped},
+                    Prefixed{"12 mm", false, Verdict::Invalid, 0, ExpressionError::UnitTyped},
+                    Prefixed{"1E308k", false, Verdict::Invalid, 0, ExpressionError::MisplacedPrefix},
+                    Prefixed{"999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999"
+                             "999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999"
+                             "999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999"
+                             "99999999999999999999999999999999999999P",
+                             false, Verdict::Invalid, 0, ExpressionError::TooLarge},
+                    Prefixed{"k", false, Verdict::Repair, 0, ExpressionError::None})); // no number: repaired, as always
+
+// A prefix types only at the end of a number, and only one; what is no prefix still passes, so
+// that the read can say why, rather than be swallowed unheard.
+TEST(FilterKey, UnitPrefixesEndTheNumber)
+{
+    rules::Options options;
+    options.separator = ',';
+    options.siPrefixes = true;
+    const auto filter = [&](char key, std::string_view text, int caret = -1) {
+        return rules::filterKey(key, text, caret < 0 ? static_cast<int>(text.size()) : caret, options);
+    };
+    const char micro = static_cast<char>(0xB5);
+    EXPECT_EQ(filter('k', "4,7"), 'k');
+    EXPECT_EQ(filter('k', "4,"), 'k');
+    EXPECT_EQ(filter(micro, "10"), micro);
+    EXPECT_EQ(filter('q', "4"), 'q');  // read then as an unknown prefix
+    EXPECT_EQ(filter('m', "4m"), 'm'); // and "4mm" as the unit typed in
+    EXPECT_EQ(filter('k', "47", 1), 0); // only at the end
+    EXPECT_EQ(filter('k', ""), 0);
+    EXPECT_EQ(filter('k', "-"), 0);
+    EXPECT_EQ(filter('k', "1E3"), 0); // nor with an exponent
+    EXPECT_EQ(filter('e', "4k"), 0);  // nor an exponent after one
+    EXPECT_EQ(filter(',', "4k"), 0);
+    EXPECT_EQ(filter('e', "4"), 'E');
+    EXPECT_EQ(filter(static_cast<char>(0xE5), "4"), 'E'); // the Cyrillic "е" on a Cyrillic layout
+    EXPECT_EQ(filter('x', "4", 0), 0);
+    options.notExp = true;
+    EXPECT_EQ(filter('e', "4"), 0);
+    EXPECT_EQ(filter('k', "4"), 'k');
+    options.intOnly = true;
+    EXPECT_EQ(filter('m', "4"), 0); // no fraction for an integer
+    EXPECT_EQ(filter('M', "4"), 'M');
+    options.siPrefixes = false;
+    EXPECT_EQ(filter('k', "4"), 0); // notExp: every letter, as always
+    options.notExp = false;
+    EXPECT_EQ(filter('k', "4"), 'E');
+}
+
+TEST(Evaluate, NumbersWithUnitPrefixes)
+{
+    rules::Options options;
+    options.separator = ',';
+    options.siPrefixes = true;
+    options.acceptsExpression = true;
+    EXPECT_EQ(rules::evaluate("4,7k*2", options).value, 9400);
+    EXPECT_EQ(rules::evaluate("(1k+500)/1M", options).value, 0.0015);
+    EXPECT_EQ(rules::evaluate("2 \u00D7 3m", options).value, 0.006);
+    EXPECT_EQ(rules::evaluate("4q+1", options).error, ExpressionError::UnknownPrefix);
+    EXPECT_EQ(rules::evaluate("1E3k+1", options).error, ExpressionError::MisplacedPrefix);
+    EXPECT_FALSE(rules::isExpression("10\u00B5", options)); // a number, not an operation
+    EXPECT_TRUE(rules::isExpression("10\u00B5+1", options));
+    options.siPrefixes = false;
+    EXPECT_EQ(rules::evaluate("4,7k*2", options).error, ExpressionError::Unexpected);
+}
+
+TEST(ShownText, WithUnitPrefixes)
+{
+    const auto shown = [](double value, int decimals) { return rules::shownPrefixedText(value, decimals, '.', ""); };
+    EXPECT_EQ(shown(4700, 2), "4.70k");
+    EXPECT_EQ(shown(1e-5, 1), "10.0\u00B5");
+    EXPECT_EQ(shown(-2.2e6, 1), "-2.2M");
+    EXPECT_EQ(shown(0.5, 3), "500.000m");
+    EXPECT_EQ(shown(999.996, 2), "1.00k"); // rounds into the next prefix
+    EXPECT_EQ(shown(999.994, 2), "999.99");
+    EXPECT_EQ(shown(1000, 0), "1k");
+    EXPECT_EQ(shown(0, 2), "0.00");
+    EXPECT_EQ(shown(12.5, 1), "12.5");
+    EXPECT_EQ(shown(3e20, 1), "3.0E20"); // beyond the prefixes
+}
+
 } // namespace
+
