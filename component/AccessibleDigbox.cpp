@@ -4,6 +4,7 @@
 #include <Digbox/component/Digbox.h>
 
 #include <Digbox/runtime/numbertext.h>
+#include "qtshared/TypedKeys.h"
 
 #include <QtGui/QAccessible>
 #include <QtWidgets/QAccessibleWidget>
@@ -22,7 +23,9 @@ class AccessibleDigbox : public QAccessibleWidget,
                          public QAccessibleValueInterface {
 public:
     explicit AccessibleDigbox(TDigbox* field)
-        : QAccessibleWidget(field, QAccessible::SpinBox) // a spin button to assistive technology
+        // A spin button to assistive technology while stepping is on; a field offered for its units
+        // alone is a text field.
+        : QAccessibleWidget(field, field->Increment() > 0 ? QAccessible::SpinBox : QAccessible::EditableText)
     {
     }
 
@@ -45,9 +48,10 @@ public:
         return state;
     }
 
+    // The value as read out: the number with its units.
     QString text(QAccessible::Text kind) const override
     {
-        return kind == QAccessible::Value ? field()->text() : QAccessibleWidget::text(kind);
+        return kind == QAccessible::Value ? field()->prefix() + field()->text() + field()->suffix() : QAccessibleWidget::text(kind);
     }
 
     void setText(QAccessible::Text kind, const QString& text) override
@@ -56,7 +60,7 @@ public:
             QAccessibleWidget::setText(kind, text);
             return;
         }
-        changeFromOutside([&] { field()->SetText(text.toStdString()); });
+        changeFromOutside([&] { field()->SetText(withoutUnits(text, field()->prefix(), field()->suffix()).toStdString()); });
     }
 
     // The value: the number the text reads as, without the repair a read of Numb makes (asking
@@ -163,7 +167,8 @@ void InstallAccessibleDigboxFactory()
     static const bool installed = [] {
         QAccessible::installFactory([](const QString& className, QObject* object) -> QAccessibleInterface* {
             auto* field = qobject_cast<TDigbox*>(object);
-            if (className == QLatin1String(TDigbox::staticMetaObject.className()) && field && field->Increment() > 0)
+            if (className == QLatin1String(TDigbox::staticMetaObject.className()) && field &&
+                (field->Increment() > 0 || !field->prefix().isEmpty() || !field->suffix().isEmpty()))
                 return new AccessibleDigbox(field);
             return nullptr; // Qt's own interface of a line edit
         });

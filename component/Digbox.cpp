@@ -53,12 +53,6 @@ char FilterKey(char key, std::string_view text, int caret, std::uint8_t flags, c
     return rules::filterKey(key, text, caret, optionsOf(flags, separator));
 }
 
-rules::Options OptionsOf(const TDigbox& field)
-{
-    return {field.IntOnly(),    field.PositiveOnly(), field.NotExp(),           field.decimalSeparator(),
-            field.allowEmpty(), field.required(),     field.acceptsExpression()};
-}
-
 bool InGran(double X, double ALow, double AHigh)
 {
     return rules::inRange(X, ALow, AHigh);
@@ -82,14 +76,27 @@ struct TDigbox::Private {
     CorrectionMode correctionMode = KeepAndFlag;
     int displayDecimals = -1;
     bool acceptsExpression = false;
-    bool badExpression = false; // the warning shows an expression with no value, not a range
+    // Why the warning shows: a text with no value (an expression, a number with letters), or
+    // None for a number out of range.
+    rules::ExpressionError badReason = rules::ExpressionError::None;
     bool groupSeparatorShown = false;
+    QString prefix;
+    QString suffix;
+    std::string unit; // the suffix without blanks, as the rules take it
+    bool siPrefixes = false;
     std::optional<QString> lastAcceptable; // the text the field last told of as acceptable
     bool acceptable = false;   // the answer last given by acceptableNumberChanged (the empty text's at first)
     std::uint64_t changes = 0; // the change handlings begun, nested ones included
     int wheelDelta = 0;        // wheel turns not yet a whole step, in eighths of a degree
     QString ownDescription;    // the accessible description set by others, kept during a warning
 };
+
+rules::Options OptionsOf(const TDigbox& field)
+{
+    return {field.IntOnly(),    field.PositiveOnly(), field.NotExp(),            field.decimalSeparator(),
+            field.allowEmpty(), field.required(),     field.acceptsExpression(), field.d->siPrefixes,
+            field.d->unit};
+}
 
 TDigbox::TDigbox(QWidget* owner)
     : TEdit(owner)
@@ -98,7 +105,8 @@ TDigbox::TDigbox(QWidget* owner)
     d->FNormColor = FontColor();
     InstallAccessibleDigboxFactory();
     // A paste with several separators is a number written in the field's locale, or refused.
-    setInsertionReader([this](const QString& inserted) -> std::optional<ReadInsertion> {
+    setInsertionReader([this](const QString& pasted) -> std::optional<ReadInsertion> {
+        const QString inserted = withoutUnits(pasted, d->prefix, d->suffix);
         if (d->acceptsExpression) // an expression: each character as typed, its signs as keys
             return ReadInsertion{withAsciiOperators(inserted), false};
         const rules::PasteReading read = readPasteIn(inserted, locale(), decimalSeparator());
@@ -192,12 +200,7 @@ void TDigbox::readHalfTyped()
         // value: that one stays as typed, in the warning state, with its reason.
         const rules::Reading value = rules::readExpression(Text(), OptionsOf(*this));
         if (value.verdict == rules::Verdict::Invalid) {
-            const QPointer<TDigbox> alive(this);
-            enterWarning();
-            if (!alive)
-                return;
-            d->badExpression = true;
-            setAccessibleDescription(badExpressionDescription(value.expression));
+            warnUnreadable(value.expression);
             return;
         }
         runHeld([&] { editForUser([&] { SetText(value.text); }); });
@@ -222,15 +225,42 @@ void TDigbox::setAcceptsExpression(bool on)
         notifyAcceptable();
 }
 
+rules::ExpressionError TDigbox::unreadable() const
+{
+    if (!d->siPrefixes || isTypedExpression())
+        return rules::ExpressionError::None;
+    const rules::Unprefixed read = rules::unprefixed(Text(), OptionsOf(*this));
+    return read.kind == rules::Unprefixed::Kind::Invalid ? read.error : rules::ExpressionError::None;
+}
+
+void TDigbox::warnUnreadable(rules::ExpressionError reason)
+{
+    d->badReason = reason;
+    if (GranError())
+        describeWarning();
+    else
+        enterWarning();
+}
+
 void TDigbox::Change()
 {
     // Each signal and handler below may let a pending deletion of the field happen (a handler's
     // modal loop does): the steps after it go on only while the field is there.
     const QPointer<TDigbox> alive(this);
 
-    // A warning for an expression with no value goes with the text; range control may show its
-    // own again below.
-    if (std::exchange(d->badExpression, false) && GranError()) {
+    // A number with letters that give it no value stays as typed, warned, with its reason; the
+    // owner hears of the change, and a read would raise.
+    if (const rules::ExpressionError reason = unreadable(); reason != rules::ExpressionError::None) {
+        warnUnreadable(reason);
+        if (alive)
+            notifyState();
+        if (alive)
+            TEdit::Change();
+        return;
+    }
+    // The warning for a text with no value goes with the text; range control may show its own
+    // again below.
+    if (std::exchange(d->badReason, rules::ExpressionError::None) != rules::ExpressionError::None && GranError()) {
         SetFontColor(d->FNormColor);
         setGranError(false);
         if (!alive)
@@ -757,23 +787,28 @@ QString TDigbox::shownText() const
     if (reading.verdict != rules::Verdict::Number)
         return text();
     const std::string group = d->groupSeparatorShown ? locale().groupSeparator().toStdString() : std::string();
-    return QString::fromStdString(rules::shownText(reading.number, d->displayDecimals, decimalSeparator(), group));
+    return QString::fromStdString(d->siPrefixes ? rules::shownPrefixedText(reading.number, d->displayDecimals, decimalSeparator(), group)
+                                                : rules::shownText(reading.number, d->displayDecimals, decimalSeparator(), group));
 }
 
 void TDigbox::paintEvent(QPaintEvent* event)
 {
     const QString shown = shownText();
-    if (shown == text()) {
+    const bool rounded = shown != text();
+    const bool units = (!d->prefix.isEmpty() || !d->suffix.isEmpty()) && !(text().isEmpty() && !placeholderText().isEmpty());
+    if (!rounded)
         TEdit::paintEvent(event);
+    if (!rounded && !units)
         return;
-    }
-    // The panel, then the text where the line edit puts its own: inside the contents and the text
+    // The rounded number where the line edit puts its own text: inside the contents and the text
     // margins, two pixels in from the sides, its line centred as the line edit centres it.
     QPainter painter(this);
     QStyleOptionFrame panel;
     initStyleOption(&panel);
-    style()->drawPrimitive(QStyle::PE_PanelLineEdit, &panel, &painter, this);
-    const QRect contents = style()->subElementRect(QStyle::SE_LineEditContents, &panel, this).marginsRemoved(textMargins());
+    if (rounded)
+        style()->drawPrimitive(QStyle::PE_PanelLineEdit, &panel, &painter, this);
+    const QRect outer = style()->subElementRect(QStyle::SE_LineEditContents, &panel, this);
+    const QRect contents = outer.marginsRemoved(textMargins());
     constexpr int horizontalMargin = 2;
     constexpr int verticalMargin = 1;
     const QFontMetrics metrics = fontMetrics();
@@ -784,9 +819,91 @@ void TDigbox::paintEvent(QPaintEvent* event)
     else if (aligned & Qt::AlignBottom)
         top = contents.bottom() + 1 - metrics.height() - verticalMargin;
     const QRect line(contents.x() + horizontalMargin, top, contents.width() - 2 * horizontalMargin, metrics.height());
-    painter.setClipRect(contents);
-    painter.setPen(palette().color(QPalette::Text));
-    painter.drawText(line, static_cast<int>((aligned & Qt::AlignHorizontal_Mask) | Qt::AlignTop | Qt::TextSingleLine), shown);
+    // Where the line edit starts a text that fits: it counts a pixel for the caret, and one more
+    // at the right.
+    const QFontMetricsF exact(font());
+    const qreal natural = exact.horizontalAdvance(rounded ? shown : displayText());
+    const int used = qRound(natural) + 1;
+    int start = line.x();
+    if (used <= line.width()) {
+        if (aligned & Qt::AlignRight)
+            start = line.x() + line.width() - used - 1;
+        else if (aligned & Qt::AlignHCenter)
+            start = line.x() - (used - line.width()) / 2;
+    }
+    const int flags = static_cast<int>(Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine);
+    painter.setClipRect(rounded ? contents : outer);
+    painter.setPen(panel.palette.color(QPalette::Text));
+    if (rounded)
+        painter.drawText(QRect(start, line.y(), line.right() + 1 - start, line.height()), flags, shown);
+    if (!units)
+        return;
+    // The units at the fractions of a pixel where the line edit would put characters around the
+    // text, in the room the text margins keep for them.
+    painter.setClipRect(outer);
+    const qreal width = std::min(natural, qreal(line.width()));
+    const qreal before = exact.horizontalAdvance(d->prefix);
+    painter.drawText(QRectF(start - before, line.y(), before, line.height()), flags, d->prefix);
+    painter.drawText(QRectF(start + width, line.y(), exact.horizontalAdvance(d->suffix), line.height()), flags, d->suffix);
+}
+
+QString TDigbox::prefix() const
+{
+    return d->prefix;
+}
+
+void TDigbox::setPrefix(const QString& prefix)
+{
+    const bool units = !d->prefix.isEmpty() || !d->suffix.isEmpty();
+    if (!assign(d->prefix, prefix))
+        return;
+    if (units != (!d->prefix.isEmpty() || !d->suffix.isEmpty()))
+        ResetAccessibleInterface(this); // the value read with the units comes and goes with them
+    makeRoomForUnits();
+    emit prefixChanged(prefix);
+}
+
+QString TDigbox::suffix() const
+{
+    return d->suffix;
+}
+
+void TDigbox::setSuffix(const QString& suffix)
+{
+    const bool units = !d->prefix.isEmpty() || !d->suffix.isEmpty();
+    if (!assign(d->suffix, suffix))
+        return;
+    if (units != (!d->prefix.isEmpty() || !d->suffix.isEmpty()))
+        ResetAccessibleInterface(this); // the value read with the units comes and goes with them
+    d->unit = suffix.trimmed().toStdString();
+    makeRoomForUnits();
+    const QPointer<TDigbox> alive(this);
+    emit suffixChanged(suffix);
+    if (alive && d->siPrefixes)
+        notifyAcceptable(); // the suffix typed in is no number
+}
+
+bool TDigbox::siPrefixes() const
+{
+    return d->siPrefixes;
+}
+
+void TDigbox::setSiPrefixes(bool on)
+{
+    if (!assign(d->siPrefixes, on))
+        return;
+    update();
+    const QPointer<TDigbox> alive(this);
+    emit siPrefixesChanged(on);
+    if (alive)
+        notifyAcceptable();
+}
+
+void TDigbox::makeRoomForUnits()
+{
+    const QFontMetrics metrics = fontMetrics();
+    setTextMargins(metrics.horizontalAdvance(d->prefix), 0, metrics.horizontalAdvance(d->suffix), 0);
+    update();
 }
 
 void TDigbox::changeEvent(QEvent* event)
@@ -796,6 +913,8 @@ void TDigbox::changeEvent(QEvent* event)
         describeWarning();
     if (event->type() == QEvent::LocaleChange && d->localeSeparator)
         takeLocaleSeparator();
+    if (event->type() == QEvent::FontChange && (!d->prefix.isEmpty() || !d->suffix.isEmpty()))
+        makeRoomForUnits();
 }
 
 bool TDigbox::flag(std::uint8_t bit) const
@@ -843,6 +962,10 @@ void TDigbox::setGranError(bool error)
 
 void TDigbox::describeWarning()
 {
+    if (d->badReason != rules::ExpressionError::None) {
+        setAccessibleDescription(badExpressionDescription(d->badReason));
+        return;
+    }
     setAccessibleDescription(outOfRangeDescription(QString::fromStdString(FloatToStr(d->FHGran, decimalSeparator())),
                                                    QString::fromStdString(FloatToStr(d->FVGran, decimalSeparator()))));
 }

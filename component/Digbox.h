@@ -20,6 +20,8 @@ namespace Digbox {
 
 namespace rules {
 struct Glance;
+struct Options;
+enum class ExpressionError : std::uint8_t;
 }
 
 /// The out-of-range event: called with the field as sender.
@@ -101,6 +103,9 @@ class DIGBOX_WIDGETS_EXPORT TDigbox : public TEdit {
     Q_PROPERTY(int displayDecimals READ displayDecimals WRITE setDisplayDecimals NOTIFY displayDecimalsChanged)
     Q_PROPERTY(bool groupSeparatorShown READ isGroupSeparatorShown WRITE setGroupSeparatorShown NOTIFY groupSeparatorShownChanged)
     Q_PROPERTY(bool acceptsExpression READ acceptsExpression WRITE setAcceptsExpression NOTIFY acceptsExpressionChanged)
+    Q_PROPERTY(QString prefix READ prefix WRITE setPrefix NOTIFY prefixChanged)
+    Q_PROPERTY(QString suffix READ suffix WRITE setSuffix NOTIFY suffixChanged)
+    Q_PROPERTY(bool siPrefixes READ siPrefixes WRITE setSiPrefixes NOTIFY siPrefixesChanged)
     // Spin boxes' names for the bounds and the step: the same properties under a second name, for
     // code and forms written for a spin box. Designer and forms use the first name.
     Q_PROPERTY(double minimum READ HGran WRITE SetHGran NOTIFY HGranChanged STORED false DESIGNABLE false)
@@ -284,6 +289,32 @@ public:
     bool acceptsExpression() const; ///< Off at the start.
     ///@}
 
+    /// @name Units
+    /// prefix and suffix, empty at the start, are shown before and after the number, in the
+    /// field's font and text colour, but are no part of its text: the caret, the selection, copy,
+    /// undo and the keystroke filter never reach them, and text(), Numb and value hold the number
+    /// alone. They take their room from the line edit's text margins, which the field sets while
+    /// either is not empty. A paste that begins with the prefix or ends with the suffix (blanks
+    /// aside) leaves them out. Screen readers hear them with the number, as the accessible value.
+    /// Neither shows while the field is empty and a placeholder text shows instead.
+    ///
+    /// siPrefixes, off at the start: a number may end in a unit prefix, "4.7k", "5n", "2.2M",
+    /// "10µ" or "10u", and reads as the number it stands for (4700, 5E-9). The prefixes are f, p,
+    /// n, u (or µ), m, k, M, G, T and P, told apart by case ("m" milli, "M" mega); "E" and "e"
+    /// stay the exponent, never exa, and a number takes either an exponent or a prefix. A letter
+    /// typed at the end of a number passes the filter as itself; any other letter follows the
+    /// exponent rule. Letters that make no prefix ("4.7q", "4k7", the suffix typed in as "12mm")
+    /// stay as typed, in the warning state, with the reason as the accessible description, and a
+    /// read of Numb raises EConvertError for them. For integers only, the prefixes below one are
+    /// refused. With shown precision, the number is shown with the prefix that leaves one to three
+    /// digits before the separator ("4.70k").
+    ///@{
+
+    QString prefix() const; ///< Empty at the start.
+    QString suffix() const; ///< Empty at the start.
+    bool siPrefixes() const; ///< Off at the start.
+    ///@}
+
     /// @name Empty and bad input
     /// allowEmpty, off at the start: the empty text is read as any text that is no number, and
     /// repaired to "0". On, it stays empty: Numb reads it as an empty Variant (value() NaN), range
@@ -388,6 +419,9 @@ public Q_SLOTS:
     void setDisplayDecimals(int decimals);
     void setGroupSeparatorShown(bool on); ///< Sets groupSeparatorShown.
     void setAcceptsExpression(bool on);   ///< Sets acceptsExpression; acts from the next keystroke.
+    void setPrefix(const QString& prefix); ///< Sets prefix.
+    void setSuffix(const QString& suffix); ///< Sets suffix.
+    void setSiPrefixes(bool on);          ///< Sets siPrefixes; acts from the next keystroke or read.
 
     /// @name Spin boxes' names
     ///@{
@@ -436,6 +470,9 @@ Q_SIGNALS:
     void displayDecimalsChanged(int decimals); ///< displayDecimals moved
     void groupSeparatorShownChanged(bool on);  ///< groupSeparatorShown moved
     void acceptsExpressionChanged(bool on);    ///< acceptsExpression moved
+    void prefixChanged(const QString& prefix); ///< prefix moved
+    void suffixChanged(const QString& suffix); ///< suffix moved
+    void siPrefixesChanged(bool on);           ///< siPrefixes moved
 
 protected:
     void KeyPress(char& key) override;
@@ -461,6 +498,7 @@ protected:
 
 private:
     friend class AccessibleDigbox; // measures characters from the caret; changes as a person would
+    friend rules::Options OptionsOf(const TDigbox& field); // the unit, kept as the rules take it
 
     // Helpers of the library's own, which no program calls: not exported, free to change.
     DIGBOX_WIDGETS_NO_EXPORT bool flag(std::uint8_t bit) const;
@@ -495,6 +533,12 @@ private:
     DIGBOX_WIDGETS_NO_EXPORT bool isHalfTyped() const;
     DIGBOX_WIDGETS_NO_EXPORT bool isTypedExpression() const; // with acceptsExpression
     DIGBOX_WIDGETS_NO_EXPORT void readHalfTyped();
+    // With siPrefixes: why the text, a number with letters, has no value, or None.
+    DIGBOX_WIDGETS_NO_EXPORT rules::ExpressionError unreadable() const;
+    // The warning for a text with no value, with its reason.
+    DIGBOX_WIDGETS_NO_EXPORT void warnUnreadable(rules::ExpressionError reason);
+    // The text margins that make room for the prefix and the suffix.
+    DIGBOX_WIDGETS_NO_EXPORT void makeRoomForUnits();
 
     struct Private;
     const std::unique_ptr<Private> d;

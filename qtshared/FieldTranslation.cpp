@@ -40,8 +40,10 @@ QString badExpressionDescription(rules::ExpressionError error)
     // The reasons are the rules' own English words, which the catalogues translate.
     if (error == rules::ExpressionError::None)
         return {};
-    return QCoreApplication::translate("Digbox::TDigbox", "The expression has no value: %1")
-        .arg(QCoreApplication::translate("Digbox::TDigbox", rules::describe(error)));
+    const QString reason = rules::isPrefixError(error)
+                               ? QCoreApplication::translate("Digbox::TDigbox", "The number has no value: %1")
+                               : QCoreApplication::translate("Digbox::TDigbox", "The expression has no value: %1");
+    return reason.arg(QCoreApplication::translate("Digbox::TDigbox", rules::describe(error)));
 }
 
 QString outOfRangeDescription(const QString& low, const QString& high)

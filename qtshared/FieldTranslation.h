@@ -18,7 +18,8 @@ bool installFieldTranslation(const QLocale& locale);
 // The out-of-range description, in the context the catalogues hold it under.
 QString outOfRangeDescription(const QString& low, const QString& high);
 
-// What the field says of an expression with no value, in the same context.
+// What the field says of a text with no value (an expression, a number with letters), in the
+// same context.
 QString badExpressionDescription(rules::ExpressionError error);
 
 } // namespace Digbox

@@ -183,6 +183,22 @@ inline QString withAsciiOperators(QString pasted)
     return pasted.replace(u'\u00D7', u'*').replace(u'\u00F7', u'/').replace(u'\u2212', u'-');
 }
 
+// A paste without the units a field shows around its number: the prefix at its start and the
+// suffix at its end, blanks aside, as a copy of the whole field's "12.5 mm" holds them.
+inline QString withoutUnits(const QString& pasted, const QString& prefix, const QString& suffix)
+{
+    if (prefix.isEmpty() && suffix.isEmpty())
+        return pasted;
+    QString number = pasted.trimmed();
+    const QString before = prefix.trimmed();
+    const QString after = suffix.trimmed();
+    if (!before.isEmpty() && number.startsWith(before))
+        number.remove(0, before.size());
+    if (!after.isEmpty() && number.endsWith(after))
+        number.chop(after.size());
+    return number.trimmed();
+}
+
 // A paste read first as a number written in the locale (see rules::readPaste).
 inline rules::PasteReading readPasteIn(const QString& pasted, const QLocale& locale, char separator)
 {

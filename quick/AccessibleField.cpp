@@ -3,6 +3,7 @@
 
 #include <Digbox/quick/FieldRules.h>
 
+#include "qtshared/TypedKeys.h"
 #include "runtime/fieldrules.h"
 
 #include <QtCore/QHash>
@@ -80,7 +81,11 @@ public:
         return QRect(window->mapToGlobal(scene.topLeft().toPoint()), scene.size().toSize());
     }
 
-    QAccessible::Role role() const override { return QAccessible::SpinBox; } // a spin button
+    // A spin button while stepping is on; a field offered for its units alone is a text field.
+    QAccessible::Role role() const override
+    {
+        return m_rules->increment() > 0 ? QAccessible::SpinBox : QAccessible::EditableText;
+    }
 
     QAccessible::State state() const override
     {
@@ -98,7 +103,7 @@ public:
     QString text(QAccessible::Text kind) const override
     {
         switch (kind) {
-        case QAccessible::Value: return fieldText();
+        case QAccessible::Value: return m_rules->prefix() + fieldText() + m_rules->suffix(); // with its units
         case QAccessible::Name: return attached("name");
         case QAccessible::Description: return attached("description");
         default: return {};
@@ -107,7 +112,7 @@ public:
     void setText(QAccessible::Text kind, const QString& text) override
     {
         if (kind == QAccessible::Value)
-            writeText(text);
+            writeText(withoutUnits(text, m_rules->prefix(), m_rules->suffix()));
     }
 
     // The value: the number the text reads as, without a repair (asking changes nothing); the

@@ -117,7 +117,13 @@ struct FieldRules::Private {
     QPointer<QQuickItem> shownCover;  // the rounded number over the text, made when first needed
     bool covered = false;             // the cover shows, and the field's own text is hidden
     int displayDecimals = -1;
-    bool badExpression = false;       // the warning shows an expression with no value, not a range
+    // Why the warning shows: a text with no value (an expression, a number with letters), or None
+    // for a number out of range.
+    rules::ExpressionError badReason = rules::ExpressionError::None;
+    QString prefix;
+    QString suffix;
+    std::string unit;                 // the suffix without blanks, as options.unit sees it
+    QPointer<QQuickItem> units;       // the prefix and the suffix beside the text, made when first set
     bool groupSeparatorShown = false;
     QString lastShown;                // the text shownTextChanged last told of
     QVariant ownDescription;          // the field's accessible description, kept during a warning
@@ -190,6 +196,27 @@ struct FieldRules::Private {
         return at;
     }
     rules::StepRange bounds() const { return {granControl, hGran, vGran}; }
+    // The cover and the units go with the field they are drawn on; the padding the units took
+    // goes back first.
+    void dropOverlays()
+    {
+        delete shownCover;
+        if (units)
+            units->setProperty("active", false);
+        delete units;
+    }
+    // The input method hints the rules give the field: numbers only, or numbers first where
+    // operators or letters may be typed too (an expression, a unit prefix).
+    Qt::InputMethodHints ownHints() const
+    {
+        return options.acceptsExpression || options.siPrefixes ? Qt::ImhPreferNumbers : Qt::ImhFormattedNumbersOnly;
+    }
+    // The rules' hints again after an option moved, unless the field asks for input of its own.
+    void retakeHints(Qt::InputMethodHints before) const
+    {
+        if (field && meta.inputMethodHints.read(field).value<Qt::InputMethodHints>() == before)
+            meta.inputMethodHints.write(field, QVariant::fromValue(ownHints()));
+    }
     QLocale locale() const { return localeName.isEmpty() ? QLocale() : QLocale(localeName); }
 
     // What of an insertion passes the keystroke filter, each character as if typed, and whether
@@ -198,14 +225,16 @@ struct FieldRules::Private {
     // typing: filtered as it stands.
     std::pair<QString, bool> filtered(const QString& inserted, const Insertion& at, bool pasted) const
     {
-        // An expression's paste is typing, its signs as keys.
+        // An expression's paste is typing, its signs as keys; the units around a pasted number
+        // are left out.
+        const QString number = pasted ? withoutUnits(inserted, prefix, suffix) : inserted;
         const bool asTyped = !pasted || options.acceptsExpression;
-        const rules::PasteReading read = asTyped ? rules::PasteReading{} : readPasteIn(inserted, locale(), options.separator);
+        const rules::PasteReading read = asTyped ? rules::PasteReading{} : readPasteIn(number, locale(), options.separator);
         if (read.kind == rules::PasteReading::Kind::Refused)
             return {QString(), true};
         const bool whole = read.kind == rules::PasteReading::Kind::Number;
         bool refused = false;
-        const QString typed = whole ? QString::fromStdString(read.text) : pasted ? withAsciiOperators(inserted) : inserted;
+        const QString typed = whole ? QString::fromStdString(read.text) : pasted ? withAsciiOperators(number) : inserted;
         const QString passed = filteredInsertion(typed, at,
                                                  [&](char key, std::string_view bytes, int caret) {
                                                      const char kept = rules::filterKey(key, bytes, caret, options);
@@ -236,7 +265,7 @@ FieldRules::~FieldRules()
         writeDescription(d->ownDescription);
     if (d->warningColour)
         d->warningColour->setProperty("when", false);
-    delete d->shownCover;
+    d->dropOverlays();
 }
 
 QQuickItem* FieldRules::field() const
@@ -259,7 +288,7 @@ void FieldRules::setField(QQuickItem* field)
         if (d->warningColour)
             d->warningColour->setProperty("when", false);
         delete d->warningColour;
-        delete d->shownCover;
+        d->dropOverlays();
         d->field->removeEventFilter(this);
         d->description = QQmlProperty();
         disconnect(d->field, nullptr, this, nullptr);
@@ -274,13 +303,12 @@ void FieldRules::setField(QQuickItem* field)
     d->field = field;
     if (field) {
         // The cover goes with the field it covers.
-        connect(field, &QObject::destroyed, this, [this] { delete d->shownCover; });
+        connect(field, &QObject::destroyed, this, [this] { d->dropOverlays(); });
         d->meta = *meta;
         field->installEventFilter(this);
         // Numbers, unless the field asks for input of its own, given before or after this.
         if (d->meta.inputMethodHints.read(field).value<Qt::InputMethodHints>() == Qt::ImhNone)
-            d->meta.inputMethodHints.write(field, QVariant::fromValue(Qt::InputMethodHints(
-                                                      d->options.acceptsExpression ? Qt::ImhPreferNumbers : Qt::ImhFormattedNumbersOnly)));
+            d->meta.inputMethodHints.write(field, QVariant::fromValue(d->ownHints()));
         static const QMetaMethod onTextChanged = staticMetaObject.method(staticMetaObject.indexOfSlot("onTextChanged()"));
         connect(field, d->meta.textChanged, this, onTextChanged);
         if (d->meta.textEdited.isValid()) {
@@ -299,6 +327,7 @@ void FieldRules::setField(QQuickItem* field)
     if (d->complete) {
         readGivenText();
         describeStepping();
+        showUnits();
         notifyAcceptable();
     }
 }
@@ -338,6 +367,7 @@ void FieldRules::componentComplete()
     else
         readGivenText();
     describeStepping();
+    showUnits();
     if (d->pendingValue)
         setValue(*std::exchange(d->pendingValue, std::nullopt));
 }
@@ -525,6 +555,8 @@ QString FieldRules::rangeDescription() const
 {
     if (!d->granError)
         return {};
+    if (d->badReason != rules::ExpressionError::None)
+        return badExpressionDescription(d->badReason);
     return outOfRangeDescription(QString::fromStdString(FloatToStr(d->hGran, d->options.separator)),
                                  QString::fromStdString(FloatToStr(d->vGran, d->options.separator)));
 }
@@ -631,9 +663,17 @@ void FieldRules::editForUser(const std::function<void()>& edit)
 
 void FieldRules::handleChange()
 {
-    // A warning for an expression with no value goes with the text; range control may show its
-    // own again below.
-    if (std::exchange(d->badExpression, false))
+    // A number with letters that give it no value stays as typed, warned, with its reason; the
+    // owner hears of the change, and a read would raise.
+    if (const rules::ExpressionError reason = unreadable(); reason != rules::ExpressionError::None) {
+        warnUnreadable(reason);
+        notifyState();
+        emit changed();
+        return;
+    }
+    // The warning for a text with no value goes with the text; range control may show its own
+    // again below.
+    if (std::exchange(d->badReason, rules::ExpressionError::None) != rules::ExpressionError::None)
         setGranError(false);
     // 0. A number half typed while repairOnLeave waits for the field to be left: it is not read
     //    yet, and no number it does not have lies in range.
@@ -708,10 +748,7 @@ void FieldRules::readHalfTyped()
         // value: that one stays as typed, in the warning state, with its reason.
         const rules::Reading value = rules::readExpression(d->utf8(), d->options);
         if (value.verdict == rules::Verdict::Invalid) {
-            setGranError(true);
-            d->badExpression = true;
-            writeDescription(badExpressionDescription(value.expression));
-            emit rangeDescriptionChanged();
+            warnUnreadable(value.expression);
             return;
         }
         editForUser([&] { d->write(value.text); });
@@ -721,6 +758,23 @@ void FieldRules::readHalfTyped()
         editForUser([this] { numb(); });
 }
 
+rules::ExpressionError FieldRules::unreadable() const
+{
+    if (!d->options.siPrefixes || !d->field || isTypedExpression())
+        return rules::ExpressionError::None;
+    const rules::Unprefixed read = rules::unprefixed(d->utf8(), d->options);
+    return read.kind == rules::Unprefixed::Kind::Invalid ? read.error : rules::ExpressionError::None;
+}
+
+void FieldRules::warnUnreadable(rules::ExpressionError reason)
+{
+    d->badReason = reason;
+    if (d->granError)
+        describeWarning();
+    else
+        setGranError(true);
+}
+
 bool FieldRules::acceptsExpression() const
 {
     return d->options.acceptsExpression;
@@ -728,18 +782,13 @@ bool FieldRules::acceptsExpression() const
 
 void FieldRules::setAcceptsExpression(bool on)
 {
+    const Qt::InputMethodHints before = d->ownHints();
     if (!assign(d->options.acceptsExpression, on))
         return;
     const Private::Running running(this);
     // An expression is no number to an input method: the numeric-only hints the rules gave the
     // field give way while it is on.
-    if (d->field) {
-        const auto hints = d->meta.inputMethodHints.read(d->field).value<Qt::InputMethodHints>();
-        const Qt::InputMethodHints from = on ? Qt::ImhFormattedNumbersOnly : Qt::ImhPreferNumbers;
-        if (hints == from)
-            d->meta.inputMethodHints.write(d->field, QVariant::fromValue(on ? Qt::InputMethodHints(Qt::ImhPreferNumbers)
-                                                                             : Qt::InputMethodHints(Qt::ImhFormattedNumbersOnly)));
-    }
+    d->retakeHints(before);
     watchFocus();
     emit acceptsExpressionChanged(on);
     notifyAcceptable();
@@ -988,9 +1037,11 @@ void FieldRules::applyColour()
     const bool needed = d->granError || d->covered;
     if (!d->warningColour && needed && d->field)
         d->warningColour = createFor("Digbox.warningColour", "import QtQml\nBinding { property: \"color\"; when: false }");
-    if (d->shownCover) {
-        d->shownCover->setProperty("warned", d->granError);
-        d->shownCover->setProperty("warning", d->warningValue);
+    for (QQuickItem* overlay : {d->shownCover.data(), d->units.data()}) {
+        if (overlay) {
+            overlay->setProperty("warned", d->granError);
+            overlay->setProperty("warning", d->warningValue);
+        }
     }
     if (!d->warningColour)
         return;
@@ -1037,7 +1088,115 @@ QString FieldRules::shownText() const
     if (reading.verdict != rules::Verdict::Number)
         return text;
     const std::string group = d->groupSeparatorShown ? d->locale().groupSeparator().toStdString() : std::string();
-    return QString::fromStdString(rules::shownText(reading.number, d->displayDecimals, d->options.separator, group));
+    return QString::fromStdString(d->options.siPrefixes
+                                      ? rules::shownPrefixedText(reading.number, d->displayDecimals, d->options.separator, group)
+                                      : rules::shownText(reading.number, d->displayDecimals, d->options.separator, group));
+}
+
+QString FieldRules::prefix() const
+{
+    return d->prefix;
+}
+
+void FieldRules::setPrefix(const QString& prefix)
+{
+    if (!assign(d->prefix, prefix))
+        return;
+    const Private::Running running(this);
+    showUnits();
+    describeStepping();
+    emit prefixChanged(prefix);
+}
+
+QString FieldRules::suffix() const
+{
+    return d->suffix;
+}
+
+void FieldRules::setSuffix(const QString& suffix)
+{
+    if (!assign(d->suffix, suffix))
+        return;
+    d->unit = suffix.trimmed().toStdString();
+    d->options.unit = d->unit;
+    const Private::Running running(this);
+    showUnits();
+    describeStepping();
+    emit suffixChanged(suffix);
+    if (d->options.siPrefixes)
+        notifyAcceptable(); // the suffix typed in is no number
+}
+
+bool FieldRules::siPrefixes() const
+{
+    return d->options.siPrefixes;
+}
+
+void FieldRules::setSiPrefixes(bool on)
+{
+    const Qt::InputMethodHints before = d->ownHints();
+    if (!assign(d->options.siPrefixes, on))
+        return;
+    const Private::Running running(this);
+    d->retakeHints(before); // letters are typed too
+    emit siPrefixesChanged(on);
+    updateShown();
+    notifyAcceptable();
+}
+
+void FieldRules::showUnits()
+{
+    // Made once the field is complete, so that the padding they add to is the one it was given.
+    if (!d->complete || !d->field || (!d->units && d->prefix.isEmpty() && d->suffix.isEmpty()))
+        return;
+    if (!d->units) {
+        // The prefix right before the text and the suffix right after it (or after the rounded
+        // number over it), in room added to the field's padding as it stands now.
+        QObject* made = createFor("Digbox.units", R"(import QtQuick
+Item {
+    id: units
+    property Item target
+    property Item cover
+    property string prefix
+    property string suffix
+    property bool warned: false
+    property color warning
+    property bool active: false
+    property real baseLeft
+    property real baseRight
+    parent: target
+    width: target ? target.width : 0
+    height: target ? target.height : 0
+    visible: target ? target.length > 0 || target.placeholderText === "" : false
+    readonly property real room: target ? target.width - target.leftPadding - target.rightPadding : 0
+    readonly property real shown: Math.min(cover && cover.visible ? cover.contentWidth : target ? target.contentWidth : 0, room)
+    readonly property real start: !target ? 0
+        : target.effectiveHorizontalAlignment === TextInput.AlignRight ? target.leftPadding + room - shown
+        : target.effectiveHorizontalAlignment === TextInput.AlignHCenter ? target.leftPadding + (room - shown) / 2
+        : target.leftPadding
+    component Unit: Text {
+        y: units.target ? units.target.topPadding : 0
+        height: units.target ? units.target.height - units.target.topPadding - units.target.bottomPadding : 0
+        font: units.target ? units.target.font : Qt.font({})
+        verticalAlignment: units.target ? units.target.verticalAlignment : Text.AlignTop
+        color: units.warned ? units.warning : units.target ? units.target.palette.text : "black"
+    }
+    Unit { id: before; x: units.start - width; text: units.prefix }
+    Unit { id: after; x: units.start + units.shown; text: units.suffix }
+    Binding { target: units.target; property: "leftPadding"; value: units.baseLeft + before.implicitWidth; when: units.active }
+    Binding { target: units.target; property: "rightPadding"; value: units.baseRight + after.implicitWidth; when: units.active }
+})");
+        d->units = qobject_cast<QQuickItem*>(made);
+        if (!d->units)
+            return;
+        d->units->setProperty("baseLeft", d->field->property("leftPadding"));
+        d->units->setProperty("baseRight", d->field->property("rightPadding"));
+        d->units->setProperty("cover", QVariant::fromValue<QObject*>(d->shownCover.data()));
+        d->units->setProperty("active", true);
+        applyColour();
+    }
+    d->units->setProperty("prefix", d->prefix);
+    d->units->setProperty("suffix", d->suffix);
 }
 
 void FieldRules::updateShown()
@@ -1067,6 +1226,8 @@ Text {
     visible: false
 })");
         d->shownCover = qobject_cast<QQuickItem*>(made);
+        if (d->units)
+            d->units->setProperty("cover", QVariant::fromValue<QObject*>(d->shownCover.data()));
     }
     if (d->shownCover) {
         d->shownCover->setProperty("text", shown);
@@ -1087,8 +1248,8 @@ void FieldRules::describeWarning()
 void FieldRules::describeStepping()
 {
     // While stepping is on, assistive technology is offered the value, its bounds and its step,
-    // which it reads from the rules when it asks.
-    const bool offer = d->field && d->increment > 0;
+    // which it reads from the rules when it asks; while units show, the value read with them.
+    const bool offer = d->field && (d->increment > 0 || !d->prefix.isEmpty() || !d->suffix.isEmpty());
     if (offer == d->offering)
         return;
     d->offering = offer;

@@ -28,6 +28,7 @@ struct FieldState;
 
 namespace rules {
 struct Glance;
+enum class ExpressionError : std::uint8_t;
 }
 
 /// The number field's rules for a Qt Quick text field: what DigboxField is made of. It watches
@@ -64,6 +65,9 @@ class DIGBOX_QUICK_EXPORT FieldRules : public QObject, public QQmlParserStatus {
     Q_PROPERTY(CorrectionMode correctionMode READ correctionMode WRITE setCorrectionMode NOTIFY correctionModeChanged)
     Q_PROPERTY(int displayDecimals READ displayDecimals WRITE setDisplayDecimals NOTIFY displayDecimalsChanged)
     Q_PROPERTY(bool acceptsExpression READ acceptsExpression WRITE setAcceptsExpression NOTIFY acceptsExpressionChanged)
+    Q_PROPERTY(QString prefix READ prefix WRITE setPrefix NOTIFY prefixChanged)
+    Q_PROPERTY(QString suffix READ suffix WRITE setSuffix NOTIFY suffixChanged)
+    Q_PROPERTY(bool siPrefixes READ siPrefixes WRITE setSiPrefixes NOTIFY siPrefixesChanged)
     Q_PROPERTY(bool groupSeparatorShown READ isGroupSeparatorShown WRITE setGroupSeparatorShown NOTIFY groupSeparatorShownChanged)
     Q_PROPERTY(QString shownText READ shownText NOTIFY shownTextChanged)
     Q_PROPERTY(QString localeName READ localeName WRITE setLocaleName NOTIFY localeChanged)
@@ -151,7 +155,8 @@ public:
     /// raises a JavaScript error for a JavaScript caller, or tells a QML warning for one in C++.
     void setValue(double value);
     /// While out of range, what the field says of it to assistive technology, in the language
-    /// of the installed translation; empty otherwise.
+    /// of the installed translation (while the text has no value, an expression or a number with
+    /// letters, why); empty otherwise.
     QString rangeDescription() const;
 
     /// Off at the start: every change is read, and a text that does not read is repaired at once,
@@ -199,6 +204,19 @@ public:
     bool acceptsExpression() const;
     void setAcceptsExpression(bool on); ///< Sets it; acts from the next keystroke.
 
+    /// Empty at the start: the units shown before and after the number, no part of the text, as
+    /// the Widgets field's prefix and suffix. The rules draw them in the field's font and colour,
+    /// in room they add to its left and right padding (taken as the field has it when they are
+    /// first set).
+    QString prefix() const;
+    void setPrefix(const QString& prefix); ///< Sets it.
+    QString suffix() const;
+    void setSuffix(const QString& suffix); ///< Sets it.
+    /// Off at the start: a number may end in a unit prefix ("4.7k"), as the Widgets field's
+    /// siPrefixes.
+    bool siPrefixes() const;
+    void setSiPrefixes(bool on); ///< Sets it; acts from the next keystroke or read.
+
     /// Whether the text is an acceptable number now: it reads as a number as it stands, with
     /// nothing a read would repair or rewrite and no error, and, with range control on, lies
     /// within hGran..vGran. Right at creation and after every change of the text, an option or a
@@ -245,6 +263,9 @@ Q_SIGNALS:
     void groupSeparatorShownChanged(bool on); ///< groupSeparatorShown moved
     void shownTextChanged(); ///< shownText moved
     void acceptsExpressionChanged(bool on); ///< acceptsExpression moved
+    void prefixChanged(const QString& prefix); ///< prefix moved
+    void suffixChanged(const QString& suffix); ///< suffix moved
+    void siPrefixesChanged(bool on);           ///< siPrefixes moved
     void rangeDescriptionChanged(); ///< rangeDescription moved: the warning came or went, a bound or the language changed
     void repairOnLeaveChanged(bool on); ///< repairOnLeave moved
     void acceptableNumberChanged(bool acceptable); ///< hasAcceptableNumber() moved: acceptable is its new answer
@@ -307,6 +328,12 @@ private:
     DIGBOX_QUICK_NO_EXPORT bool isIntermediate() const;
     DIGBOX_QUICK_NO_EXPORT bool isHalfTyped() const;
     DIGBOX_QUICK_NO_EXPORT bool isTypedExpression() const; // with acceptsExpression
+    // With siPrefixes: why the text, a number with letters, has no value, or None.
+    DIGBOX_QUICK_NO_EXPORT rules::ExpressionError unreadable() const;
+    // The warning for a text with no value, with its reason.
+    DIGBOX_QUICK_NO_EXPORT void warnUnreadable(rules::ExpressionError reason);
+    // The prefix and the suffix drawn beside the text, made when first set.
+    DIGBOX_QUICK_NO_EXPORT void showUnits();
     DIGBOX_QUICK_NO_EXPORT void readHalfTyped();
     DIGBOX_QUICK_NO_EXPORT void insertFiltered(const QString& inserted);
     DIGBOX_QUICK_NO_EXPORT void typeInto(const QString& characters); // one edit, over the selection

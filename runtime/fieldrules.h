@@ -26,7 +26,7 @@ struct Options {
     bool required = false;     ///< with allowEmpty, the empty text is not acceptable
     bool acceptsExpression = false; ///< arithmetic: + - * / and parentheses pass the filter
     bool siPrefixes = false;   ///< a unit prefix may end a number: "4.7k", "10u"
-    std::string_view unit;     ///< the unit shown after the number (UTF-8, blanks left out), if any
+    std::string_view unit{};   ///< the unit shown after the number (UTF-8, blanks left out), if any
 };
 
 /// Why an expression has no value.

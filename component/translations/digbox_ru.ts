@@ -35,5 +35,21 @@
         <source>a character that is no number or operator</source>
         <translation>знак, не являющийся ни числом, ни действием</translation>
     </message>
+    <message>
+        <source>The number has no value: %1</source>
+        <translation>Число не имеет значения: %1</translation>
+    </message>
+    <message>
+        <source>an unknown unit prefix</source>
+        <translation>неизвестная приставка единицы</translation>
+    </message>
+    <message>
+        <source>a unit prefix ends a number without exponent</source>
+        <translation>приставка единицы стоит в конце числа без порядка</translation>
+    </message>
+    <message>
+        <source>the field shows the unit: type the number alone</source>
+        <translation>единицу показывает поле: введите одно число</translation>
+    </message>
 </context>
 </TS>

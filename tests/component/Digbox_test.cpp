@@ -147,8 +147,8 @@ private slots:
         QCOMPARE(names, (QStringList{"Numb", "value", "IntOnly", "PositiveOnly", "NotExp", "GranControl", "VGran",
                                      "HGran", "GranColor", "GranError", "acceptableNumber", "Increment", "RepairOnLeave",
                                      "LocaleSeparator", "stepType", "keyboardTracking", "allowEmpty", "required", "correctionMode",
-                                     "displayDecimals", "groupSeparatorShown", "acceptsExpression", "minimum", "maximum",
-                                     "singleStep"}));
+                                     "displayDecimals", "groupSeparatorShown", "acceptsExpression", "prefix", "suffix",
+                                     "siPrefixes", "minimum", "maximum", "singleStep"}));
         QCOMPARE(f.box.Increment(), 0.0);   // stepping off
         QVERIFY(!f.box.RepairOnLeave());    // every change repaired at once
         QVERIFY(!f.box.LocaleSeparator());  // the program's one separator
@@ -739,6 +739,7 @@ private slots:
             case QMetaType::Double: moved = property.read(&box).toDouble() + 2.5; break;
             case QMetaType::Int: moved = property.read(&box).toInt() + 3; break;
             case QMetaType::QColor: moved = QColor(0, 128, 255); break;
+            case QMetaType::QString: moved = property.read(&box).toString() + QStringLiteral(" m"); break;
             default:
                 QVERIFY2(property.isEnumType(), qPrintable("no test value for " + name));
                 moved = property.read(&box).toInt() == 0 ? 1 : 0;
@@ -750,7 +751,7 @@ private slots:
             QVERIFY(property.write(&box, moved));
             QCOMPARE(spy.size(), 1);
         }
-        QCOMPARE(settings, 18);
+        QCOMPARE(settings, 21);
     }
 
     // With LocaleSeparator, the field reads, writes and takes typed separators in its own locale's
@@ -1589,6 +1590,88 @@ private slots:
         focusTaker.setFocus();
         box.setEchoMode(QLineEdit::Password);
         QCOMPARE(box.shownText(), text); // nothing shown that the echo mode hides
+    }
+
+    void unitsArePaintedBesideTheNumber_data()
+    {
+        QTest::addColumn<QString>("prefix");
+        QTest::addColumn<QString>("suffix");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("decimals");
+        QTest::addColumn<int>("alignment");
+        QTest::addColumn<QString>("painted");
+        const int left = Qt::AlignLeft | Qt::AlignVCenter;
+        QTest::newRow("a suffix") << "" << " mm" << "12,5" << -1 << left << "12,5 mm";
+        QTest::newRow("both") << "\u2248 " << " mm" << "12,5" << -1 << left << "\u2248 12,5 mm";
+        QTest::newRow("right aligned") << "$" << " kg" << "7" << -1 << int(Qt::AlignRight | Qt::AlignVCenter) << "$7 kg";
+        QTest::newRow("centred") << "$" << " kg" << "7" << -1 << int(Qt::AlignCenter) << "$7 kg";
+        QTest::newRow("beside the rounded number") << "" << " mm" << "23,976" << 2 << left << "23,98 mm";
+        QTest::newRow("none while the placeholder shows") << "$" << " kg" << "" << -1 << left << "";
+    }
+
+    // The units are painted where a line edit holding them with the number paints them, but the
+    // text, the copy and the number hold the number alone.
+    void unitsArePaintedBesideTheNumber()
+    {
+        QFETCH(QString, prefix);
+        QFETCH(QString, suffix);
+        QFETCH(QString, text);
+        QFETCH(int, decimals);
+        QFETCH(int, alignment);
+        QFETCH(QString, painted);
+        QWidget window;
+        TDigbox box(&window);
+        QLineEdit plain(&window);
+        QLineEdit focusTaker(&window);
+        box.setLocale(QLocale(QLocale::German));
+        for (QLineEdit* edit : {static_cast<QLineEdit*>(&box), &plain}) {
+            edit->setAlignment(Qt::Alignment(alignment));
+            edit->setPlaceholderText(QStringLiteral("none"));
+        }
+        box.setPrefix(prefix);
+        box.setSuffix(suffix);
+        box.setText(text);
+        box.setDisplayDecimals(decimals);
+        plain.setText(painted);
+        plain.resize(box.size());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        if (text.isEmpty())
+            plain.setTextMargins(box.textMargins()); // the placeholder where the number would be
+        focusTaker.setFocus();
+        const QImage image = box.grab().toImage();
+        const QImage expected = plain.grab().toImage();
+        if (prefix.isEmpty() && alignment == (Qt::AlignLeft | Qt::AlignVCenter)) {
+            QCOMPARE(image, expected);
+        } else {
+            // The number takes whole pixels of margin, where the line edit would put it a fraction
+            // of one further: the ink may begin and end up to a pixel apart, no more.
+            plain.clear();
+            plain.setPlaceholderText(QString());
+            const QImage blank = plain.grab().toImage();
+            const auto ink = [&blank](const QImage& painted) {
+                int first = painted.width();
+                int last = -1;
+                for (int y = 0; y < painted.height(); ++y) {
+                    for (int x = 0; x < painted.width(); ++x) {
+                        if (painted.pixel(x, y) != blank.pixel(x, y)) {
+                            first = std::min(first, x);
+                            last = std::max(last, x);
+                        }
+                    }
+                }
+                return std::pair{first, last};
+            };
+            const auto [first, last] = ink(image);
+            const auto [expectedFirst, expectedLast] = ink(expected);
+            QVERIFY2(std::abs(first - expectedFirst) <= 1 && std::abs(last - expectedLast) <= 1,
+                     qPrintable(QStringLiteral("ink from %1 to %2, not %3 to %4").arg(first).arg(last).arg(expectedFirst).arg(expectedLast)));
+        }
+        QCOMPARE(box.text(), text);
+        QGuiApplication::clipboard()->clear();
+        box.selectAll();
+        box.copy();
+        QCOMPARE(QGuiApplication::clipboard()->text(), text);
     }
 
     // Leaving the field ends the typing before editingFinished: a correction is made and the number

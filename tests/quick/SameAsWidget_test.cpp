@@ -46,6 +46,8 @@ private slots:
     void adaptiveStepsAsQtsSpinBox();
     void emptyAndBadInputAsTheFieldIsTold_data();
     void emptyAndBadInputAsTheFieldIsTold();
+    void unitsAsTheFieldIsTold_data();
+    void unitsAsTheFieldIsTold();
     void theNumberIsToldAsKeyboardTrackingSays_data();
     void theNumberIsToldAsKeyboardTrackingSays();
     void undoGroupsAndRestoresAsQtsLineEdits_data();
@@ -775,6 +777,85 @@ void SameAsWidget::emptyAndBadInputAsTheFieldIsTold()
     QVERIFY(both.focusItem());
     ItemSide item{*both.field};
     QCOMPARE(runScript(script, &both.window, item), states);
+}
+
+void SameAsWidget::unitsAsTheFieldIsTold_data()
+{
+    // Settings as "name=value" (a number, or else a text), a script as everyEditLeavesTheSameState
+    // plays it, and what the field then holds: its text, value, warning, what assistive technology
+    // hears of the value and the warning, and what it shows.
+    QTest::addColumn<QStringList>("settings");
+    QTest::addColumn<QStringList>("script");
+    QTest::addColumn<QString>("state");
+    const QStringList prefixes{"siPrefixes=1"};
+    QTest::newRow("a prefix scales the number") << prefixes << QStringList{"type:4.7k"} << "4.7k | 4700 | | 4.7k | | 4.7k";
+    QTest::newRow("micro as u") << prefixes << QStringList{"type:10u"} << "10u | 1e-05 | | 10u | | 10u";
+    QTest::newRow("E stays the exponent") << prefixes << QStringList{"type:2e3"} << "2E3 | 2000 | | 2E3 | | 2E3";
+    QTest::newRow("an unknown prefix stays, warned, with its reason")
+        << prefixes << QStringList{"type:4.7q"}
+        << "4.7q | nan | warning | 4.7q | The number has no value: an unknown unit prefix | 4.7q";
+    QTest::newRow("and goes with the next good text")
+        << prefixes << QStringList{"type:4q", "type:\b"} << "4 | 4 | | 4 | | 4";
+    QTest::newRow("the suffix typed in")
+        << QStringList{"siPrefixes=1", "suffix= mm"} << QStringList{"type:12mm"}
+        << "12mm | nan | warning | 12mm mm | The number has no value: the field shows the unit: type the number alone | 12mm";
+    QTest::newRow("Enter puts back the last good number")
+        << QStringList{"siPrefixes=1", "correctionMode=0"} << QStringList{"type:5", "enter", "type:k", "type:7", "enter"}
+        << "5k | 5000 | | 5k | | 5k";
+    QTest::newRow("integers: no fraction by a prefix")
+        << QStringList{"siPrefixes=1", "intOnly=1"} << QStringList{"type:5mk"} << "5k | 5000 | | 5k | | 5k";
+    QTest::newRow("shown with its prefix")
+        << QStringList{"siPrefixes=1", "displayDecimals=2"} << QStringList{"type:4700", "leave"}
+        << "4700 | 4700 | | 4700 | | 4.70k";
+    QTest::newRow("in an expression")
+        << QStringList{"siPrefixes=1", "acceptsExpression=1"} << QStringList{"type:4.7k*2", "enter"}
+        << "9400 | 9400 | | 9400 | | 9400";
+    QTest::newRow("a paste leaves the units out")
+        << QStringList{"prefix=\u2248", "suffix= mm"} << QStringList{"paste:\u2248 12.5 mm"}
+        << "12.5 | 12.5 | | \u224812.5 mm | | 12.5";
+    QTest::newRow("units read out with the number")
+        << QStringList{"prefix=$", "increment=1"} << QStringList{"type:3", "type:^"} << "4 | 4 | | $4 | | 4";
+}
+
+// Unit prefixes, and the units beside the number, step by step the same in both fields.
+void SameAsWidget::unitsAsTheFieldIsTold()
+{
+    QFETCH(QStringList, settings);
+    QFETCH(QStringList, script);
+    QFETCH(QString, state);
+    QAccessible::setActive(true);
+    const auto quiet = qScopeGuard([] { QAccessible::setActive(false); });
+    BothFields both(engine);
+    for (const QString& setting : settings) {
+        bool number = false;
+        const double value = setting.section(u'=', 1).toDouble(&number);
+        QVERIFY2(both.set(setting.section(u'=', 0, 0), number ? QVariant(value) : QVariant(setting.section(u'=', 1))),
+                 qPrintable(setting));
+    }
+    // The value as assistive technology reads it, from the field's own interface where it has one
+    // of its own (stepping or units), else from Qt's, which reads the text.
+    const auto heard = [](QObject* field, const QString& text, double value, bool warning, const QString& description,
+                          const QString& shown) {
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(field);
+        return QStringList{text, QString::number(value), warning ? QStringLiteral("warning") : QString(),
+                           accessible ? accessible->text(QAccessible::Value) : text, description, shown}
+            .join(QStringLiteral(" | "))
+            .replace(QStringLiteral("  "), QStringLiteral(" "));
+    };
+    QVERIFY(both.focusWidget());
+    WidgetSide widget{both.box};
+    runScript(script, &both.box, widget);
+    TDigbox& box = both.box;
+    QCOMPARE(heard(&box, box.text(), box.value(), box.GranError(), box.accessibleDescription(), box.shownText()), state);
+    QVERIFY(both.focusItem());
+    ItemSide item{*both.field};
+    runScript(script, &both.window, item);
+    QQuickItem* field = both.field.get();
+    const QObject* rules = field->property("rules").value<QObject*>();
+    QCOMPARE(heard(field, field->property("text").toString(), field->property("value").toDouble(),
+                   field->property("granError").toBool(), rules->property("rangeDescription").toString(),
+                   rules->property("shownText").toString()),
+             state);
 }
 
 void SameAsWidget::theNumberIsToldAsKeyboardTrackingSays_data()
