@@ -18,6 +18,7 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QStyle>
 #include <QtWidgets/QStyleOptionFrame>
+#include <QtWidgets/QToolButton>
 
 #include <algorithm>
 #include <cmath>
@@ -84,6 +85,9 @@ struct TDigbox::Private {
     QString suffix;
     std::string unit; // the suffix without blanks, as the rules take it
     bool siPrefixes = false;
+    ButtonSymbols buttonSymbols = NoButtons;
+    QPointer<QToolButton> up; // the step buttons, made when first shown
+    QPointer<QToolButton> down;
     std::optional<QString> lastAcceptable; // the text the field last told of as acceptable
     bool acceptable = false;   // the answer last given by acceptableNumberChanged (the empty text's at first)
     std::uint64_t changes = 0; // the change handlings begun, nested ones included
@@ -368,6 +372,8 @@ void TDigbox::takeAcceptable(bool acceptable)
     if (acceptable && !holdsBack()) {
         d->lastAcceptable = text();
     }
+    if (d->up)
+        updateButtons(); // a step can be made, or no more
     if (assign(d->acceptable, acceptable))
         emit acceptableNumberChanged(acceptable);
 }
@@ -645,8 +651,10 @@ void TDigbox::SetIncrement(double value)
     const double increment = std::isfinite(value) && value > 0 ? value : 0;
     if ((increment > 0) != (d->FIncrement > 0))
         ResetAccessibleInterface(this); // the value interface comes and goes with stepping
-    if (assign(d->FIncrement, increment))
-        emit IncrementChanged(increment);
+    if (!assign(d->FIncrement, increment))
+        return;
+    updateButtons();
+    emit IncrementChanged(increment);
 }
 
 TDigbox::StepType TDigbox::stepType() const
@@ -656,8 +664,10 @@ TDigbox::StepType TDigbox::stepType() const
 
 void TDigbox::setStepType(StepType type)
 {
-    if (assign(d->stepType, type))
-        emit stepTypeChanged(type);
+    if (!assign(d->stepType, type))
+        return;
+    updateButtons();
+    emit stepTypeChanged(type);
 }
 
 void TDigbox::setRange(double minimum, double maximum)
@@ -859,7 +869,7 @@ void TDigbox::setPrefix(const QString& prefix)
         return;
     if (units != (!d->prefix.isEmpty() || !d->suffix.isEmpty()))
         ResetAccessibleInterface(this); // the value read with the units comes and goes with them
-    makeRoomForUnits();
+    makeRoom();
     emit prefixChanged(prefix);
 }
 
@@ -876,7 +886,7 @@ void TDigbox::setSuffix(const QString& suffix)
     if (units != (!d->prefix.isEmpty() || !d->suffix.isEmpty()))
         ResetAccessibleInterface(this); // the value read with the units comes and goes with them
     d->unit = suffix.trimmed().toStdString();
-    makeRoomForUnits();
+    makeRoom();
     const QPointer<TDigbox> alive(this);
     emit suffixChanged(suffix);
     if (alive && d->siPrefixes)
@@ -899,11 +909,78 @@ void TDigbox::setSiPrefixes(bool on)
         notifyAcceptable();
 }
 
-void TDigbox::makeRoomForUnits()
+void TDigbox::makeRoom()
 {
     const QFontMetrics metrics = fontMetrics();
-    setTextMargins(metrics.horizontalAdvance(d->prefix), 0, metrics.horizontalAdvance(d->suffix), 0);
+    const int buttons = d->up ? d->up->width() : 0;
+    setTextMargins(metrics.horizontalAdvance(d->prefix), 0, metrics.horizontalAdvance(d->suffix) + buttons, 0);
     update();
+}
+
+TDigbox::ButtonSymbols TDigbox::buttonSymbols() const
+{
+    return d->buttonSymbols;
+}
+
+void TDigbox::setButtonSymbols(ButtonSymbols symbols)
+{
+    if (!assign(d->buttonSymbols, symbols))
+        return;
+    updateButtons();
+    makeRoom();
+    emit buttonSymbolsChanged(symbols);
+}
+
+void TDigbox::updateButtons()
+{
+    if (d->buttonSymbols == NoButtons) {
+        delete d->up;
+        delete d->down;
+        return;
+    }
+    if (!d->up) {
+        // Tool buttons of the application's style, which repeat while held and take no focus.
+        const auto make = [this](int count) {
+            auto* button = new QToolButton(this);
+            button->setFocusPolicy(Qt::NoFocus);
+            button->setAutoRepeat(true);
+            button->setCursor(Qt::ArrowCursor);
+            connect(button, &QToolButton::clicked, this, [this, count] { stepForUser(count); });
+            button->show();
+            return button;
+        };
+        d->up = make(1);
+        d->down = make(-1);
+    }
+    const bool arrows = d->buttonSymbols == UpDownArrows;
+    d->up->setArrowType(arrows ? Qt::UpArrow : Qt::NoArrow);
+    d->down->setArrowType(arrows ? Qt::DownArrow : Qt::NoArrow);
+    d->up->setText(arrows ? QString() : QStringLiteral("+"));
+    d->down->setText(arrows ? QString() : QStringLiteral("\u2212"));
+    d->up->setAccessibleName(QCoreApplication::translate("Digbox::TDigbox", "Step up"));
+    d->down->setAccessibleName(QCoreApplication::translate("Digbox::TDigbox", "Step down"));
+    // At the right edge, inside the frame, one above the other.
+    QStyleOptionFrame panel;
+    initStyleOption(&panel);
+    const QRect inside = style()->subElementRect(QStyle::SE_LineEditContents, &panel, this);
+    const int width = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+    const int half = inside.height() / 2;
+    d->up->setGeometry(inside.right() + 1 - width, inside.y(), width, half);
+    d->down->setGeometry(inside.right() + 1 - width, inside.y() + half, width, inside.height() - half);
+    // Each as a step its way could be made now.
+    const bool steps = isEnabled() && !isReadOnly();
+    const rules::StepRange range{GranControl(), d->FHGran, d->FVGran};
+    const rules::Options options = OptionsOf(*this);
+    const bool adaptive = d->stepType == AdaptiveDecimalStepType;
+    d->up->setEnabled(steps && rules::canStep(Text(), 1, d->FIncrement, adaptive, range, options));
+    d->down->setEnabled(steps && rules::canStep(Text(), -1, d->FIncrement, adaptive, range, options));
+}
+
+void TDigbox::resizeEvent(QResizeEvent* event)
+{
+    TEdit::resizeEvent(event);
+    if (d->up)
+        updateButtons();
 }
 
 void TDigbox::changeEvent(QEvent* event)
@@ -914,7 +991,10 @@ void TDigbox::changeEvent(QEvent* event)
     if (event->type() == QEvent::LocaleChange && d->localeSeparator)
         takeLocaleSeparator();
     if (event->type() == QEvent::FontChange && (!d->prefix.isEmpty() || !d->suffix.isEmpty()))
-        makeRoomForUnits();
+        makeRoom();
+    if (d->up && (event->type() == QEvent::ReadOnlyChange || event->type() == QEvent::EnabledChange ||
+                  event->type() == QEvent::StyleChange || event->type() == QEvent::LanguageChange))
+        updateButtons();
 }
 
 bool TDigbox::flag(std::uint8_t bit) const

@@ -106,6 +106,7 @@ class DIGBOX_WIDGETS_EXPORT TDigbox : public TEdit {
     Q_PROPERTY(QString prefix READ prefix WRITE setPrefix NOTIFY prefixChanged)
     Q_PROPERTY(QString suffix READ suffix WRITE setSuffix NOTIFY suffixChanged)
     Q_PROPERTY(bool siPrefixes READ siPrefixes WRITE setSiPrefixes NOTIFY siPrefixesChanged)
+    Q_PROPERTY(ButtonSymbols buttonSymbols READ buttonSymbols WRITE setButtonSymbols NOTIFY buttonSymbolsChanged)
     // Spin boxes' names for the bounds and the step: the same properties under a second name, for
     // code and forms written for a spin box. Designer and forms use the first name.
     Q_PROPERTY(double minimum READ HGran WRITE SetHGran NOTIFY HGranChanged STORED false DESIGNABLE false)
@@ -128,6 +129,14 @@ public:
         KeepAndFlag,            ///< left as it is, flagged by range control and hasAcceptableNumber
     };
     Q_ENUM(CorrectionMode)
+
+    /// The step buttons, under the names and values of Qt's spin boxes.
+    enum ButtonSymbols {
+        UpDownArrows, ///< up and down arrows
+        PlusMinus,    ///< "+" and "−"
+        NoButtons,    ///< none
+    };
+    Q_ENUM(ButtonSymbols)
 
     /// All options off, both bounds 0, GranColor clRed, OnRangeOut unassigned, the text empty.
     /// The colour the text has now is the one the field returns to after a warning.
@@ -315,6 +324,19 @@ public:
     bool siPrefixes() const; ///< Off at the start.
     ///@}
 
+    /// @name Step buttons
+    /// buttonSymbols, NoButtons at the start. Otherwise two buttons at the field's right edge,
+    /// inside its frame, in the application's style, step the number up and down by one step, as
+    /// Up and Down do: with the mouse, with touch, and again and again while held. They take no
+    /// focus, so the typing goes on around a click. A button is disabled while no step can be
+    /// made its way: stepping off (Increment 0), the field read-only or disabled, the number at
+    /// its bound, or a text that gives no number. Screen readers find them as buttons named "Step
+    /// up" and "Step down". Their room is taken from the line edit's text margins, as the units'.
+    ///@{
+
+    ButtonSymbols buttonSymbols() const; ///< NoButtons at the start.
+    ///@}
+
     /// @name Empty and bad input
     /// allowEmpty, off at the start: the empty text is read as any text that is no number, and
     /// repaired to "0". On, it stays empty: Numb reads it as an empty Variant (value() NaN), range
@@ -422,6 +444,7 @@ public Q_SLOTS:
     void setPrefix(const QString& prefix); ///< Sets prefix.
     void setSuffix(const QString& suffix); ///< Sets suffix.
     void setSiPrefixes(bool on);          ///< Sets siPrefixes; acts from the next keystroke or read.
+    void setButtonSymbols(Digbox::TDigbox::ButtonSymbols symbols); ///< Sets buttonSymbols.
 
     /// @name Spin boxes' names
     ///@{
@@ -473,6 +496,7 @@ Q_SIGNALS:
     void prefixChanged(const QString& prefix); ///< prefix moved
     void suffixChanged(const QString& suffix); ///< suffix moved
     void siPrefixesChanged(bool on);           ///< siPrefixes moved
+    void buttonSymbolsChanged(Digbox::TDigbox::ButtonSymbols symbols); ///< buttonSymbols moved
 
 protected:
     void KeyPress(char& key) override;
@@ -493,8 +517,10 @@ protected:
     /// With RepairOnLeave, reads (and so repairs) a half-typed number as the field is left.
     void focusOutEvent(QFocusEvent* event) override;
     /// With shown precision and without the focus, paints the rounded number as the line edit
-    /// paints its text; otherwise the line edit's own painting.
+    /// paints its text; otherwise the line edit's own painting. Then the units beside it.
     void paintEvent(QPaintEvent* event) override;
+    /// Places the step buttons.
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     friend class AccessibleDigbox; // measures characters from the caret; changes as a person would
@@ -537,8 +563,10 @@ private:
     DIGBOX_WIDGETS_NO_EXPORT rules::ExpressionError unreadable() const;
     // The warning for a text with no value, with its reason.
     DIGBOX_WIDGETS_NO_EXPORT void warnUnreadable(rules::ExpressionError reason);
-    // The text margins that make room for the prefix and the suffix.
-    DIGBOX_WIDGETS_NO_EXPORT void makeRoomForUnits();
+    // The text margins that make room for the prefix, the suffix and the step buttons.
+    DIGBOX_WIDGETS_NO_EXPORT void makeRoom();
+    // The step buttons made, placed, and enabled where a step can be made.
+    DIGBOX_WIDGETS_NO_EXPORT void updateButtons();
 
     struct Private;
     const std::unique_ptr<Private> d;

@@ -204,12 +204,13 @@ public:
     bool acceptsExpression() const;
     void setAcceptsExpression(bool on); ///< Sets it; acts from the next keystroke.
 
-    /// Empty at the start: the units shown before and after the number, no part of the text, as
-    /// the Widgets field's prefix and suffix. The rules draw them in the field's font and colour,
-    /// in room they add to its left and right padding (taken as the field has it when they are
-    /// first set).
+    /// Empty at the start: the unit shown before the number, no part of the text, as the Widgets
+    /// field's prefix. The rules draw it in the field's font and colour, in room they add to its
+    /// left padding (taken as the field has it when the units are first set).
     QString prefix() const;
     void setPrefix(const QString& prefix); ///< Sets it.
+    /// Empty at the start: the unit shown after the number, as the Widgets field's suffix, in
+    /// room the rules add to the field's right padding.
     QString suffix() const;
     void setSuffix(const QString& suffix); ///< Sets it.
     /// Off at the start: a number may end in a unit prefix ("4.7k"), as the Widgets field's

@@ -532,6 +532,25 @@ std::optional<std::string> stepText(double value, int count, double increment, c
     return text;
 }
 
+bool canStep(std::string_view text, int count, double increment, bool adaptive, const StepRange& range,
+             const Options& options)
+{
+    if (!(increment > 0) || count == 0)
+        return false;
+    const Reading reading = read(text, options);
+    if (reading.verdict == Verdict::Raise || reading.verdict == Verdict::Invalid)
+        return false;
+    const double value = reading.verdict == Verdict::Number ? reading.number : 0;
+    const std::string repaired = reading.verdict == Verdict::Number ? std::string(text) : std::string();
+    try {
+        return stepText(value, count, adaptive ? adaptiveIncrement(value, count, increment) : increment, range, options,
+                        repaired)
+            .has_value();
+    } catch (...) {
+        return false;
+    }
+}
+
 std::optional<std::string> nearestText(double value, const StepRange& range, const Options& options)
 {
     if (std::isnan(value) || !range.limited)

@@ -302,6 +302,13 @@ ValueRange valueRange(const StepRange& range, const Options& options) noexcept;
 std::optional<std::string> stepText(double value, int count, double increment, const StepRange& range,
                                     const Options& options, std::string_view current);
 
+/// Whether a step of count can be made from a field's text, as a step reads it: from its number,
+/// from 0 for a text a read repairs or the empty text that allowEmpty leaves, and never from a text
+/// whose read raises or that has no value. With adaptive, the increment is adaptiveIncrement's
+/// from the number, increment the smallest.
+bool canStep(std::string_view text, int count, double increment, bool adaptive, const StepRange& range,
+             const Options& options);
+
 /// The text of the acceptable number nearest to value, for a correction to the nearest bound: value
 /// within the limited range (whole numbers for integers only, none below 0 with positiveOnly), or
 /// nothing when the range is not limited, holds no such number, or value is no number.

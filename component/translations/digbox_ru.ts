@@ -51,5 +51,13 @@
         <source>the field shows the unit: type the number alone</source>
         <translation>единицу показывает поле: введите одно число</translation>
     </message>
+    <message>
+        <source>Step up</source>
+        <translation>Шаг вверх</translation>
+    </message>
+    <message>
+        <source>Step down</source>
+        <translation>Шаг вниз</translation>
+    </message>
 </context>
 </TS>

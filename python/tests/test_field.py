@@ -174,3 +174,18 @@ def test_an_expression_is_evaluated_on_enter(qtbot, field):
     assert field.Text() == "(3+4)/2"  # as typed while the field has the focus
     qtbot.keyClick(field, Qt.Key.Key_Return)
     assert field.Text() == "3.5"
+
+
+def test_units_stand_beside_the_number(qtbot, field):
+    field.setSuffix(" kOhm")
+    field.setSiPrefixes(True)
+    field.show()
+    qtbot.waitExposed(field)
+    field.setFocus()
+    qtbot.keyClicks(field, "4.7k")
+    assert field.Text() == "4.7k" and field.value() == 4700  # the unit is no part of the text
+    qtbot.keyClicks(field, "q")
+    assert field.Text() == "4.7kq" and field.GranError()  # no prefix: kept, and warned
+    assert "unknown unit prefix" in field.accessibleDescription()
+    with pytest.raises(digbox.EConvertError):
+        field.Numb()

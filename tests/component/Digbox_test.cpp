@@ -22,6 +22,7 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QDataWidgetMapper>
 #include <QtWidgets/QMenu>
+#include <QtWidgets/QToolButton>
 
 #include <algorithm>
 #include <cmath>
@@ -148,7 +149,7 @@ private slots:
                                      "HGran", "GranColor", "GranError", "acceptableNumber", "Increment", "RepairOnLeave",
                                      "LocaleSeparator", "stepType", "keyboardTracking", "allowEmpty", "required", "correctionMode",
                                      "displayDecimals", "groupSeparatorShown", "acceptsExpression", "prefix", "suffix",
-                                     "siPrefixes", "minimum", "maximum", "singleStep"}));
+                                     "siPrefixes", "buttonSymbols", "minimum", "maximum", "singleStep"}));
         QCOMPARE(f.box.Increment(), 0.0);   // stepping off
         QVERIFY(!f.box.RepairOnLeave());    // every change repaired at once
         QVERIFY(!f.box.LocaleSeparator());  // the program's one separator
@@ -751,7 +752,7 @@ private slots:
             QVERIFY(property.write(&box, moved));
             QCOMPARE(spy.size(), 1);
         }
-        QCOMPARE(settings, 21);
+        QCOMPARE(settings, 22);
     }
 
     // With LocaleSeparator, the field reads, writes and takes typed separators in its own locale's
@@ -1672,6 +1673,99 @@ private slots:
         box.selectAll();
         box.copy();
         QCOMPARE(QGuiApplication::clipboard()->text(), text);
+    }
+
+    void stepButtonsStepWhereAStepCanBeMade_data()
+    {
+        QTest::addColumn<int>("symbols");
+        QTest::addColumn<double>("increment");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("readOnly");
+        QTest::addColumn<QString>("enabled"); // "up down", as each button is
+        QTest::addColumn<QString>("clicked"); // the text after a click on each enabled one, up first
+        const int arrows = TDigbox::UpDownArrows;
+        QTest::newRow("arrows, inside the bounds") << arrows << 1.0 << "5" << false << "up down" << "6 5";
+        QTest::newRow("plus and minus") << int(TDigbox::PlusMinus) << 0.5 << "5" << false << "up down" << "5,5 5";
+        QTest::newRow("at the upper bound") << arrows << 1.0 << "10" << false << "down" << "9";
+        QTest::newRow("at the lower bound, and off it") << arrows << 1.0 << "0" << false << "up" << "1 0";
+        QTest::newRow("read-only") << arrows << 1.0 << "5" << true << "" << "";
+        QTest::newRow("stepping off") << arrows << 0.0 << "5" << false << "" << "";
+        QTest::newRow("no number") << arrows << 1.0 << "4q" << false << "" << "";
+    }
+
+    // The step buttons step as Up and Down do, as the user's edit, and are enabled only where a
+    // step can be made; the field keeps the focus.
+    void stepButtonsStepWhereAStepCanBeMade()
+    {
+        QFETCH(int, symbols);
+        QFETCH(double, increment);
+        QFETCH(QString, text);
+        QFETCH(bool, readOnly);
+        QFETCH(QString, enabled);
+        QFETCH(QString, clicked);
+        QWidget window;
+        TDigbox box(&window);
+        QVERIFY(box.findChildren<QToolButton*>().isEmpty()); // none unless asked for
+        box.setLocale(QLocale(QLocale::German));
+        box.SetLocaleSeparator(true);
+        box.setSiPrefixes(true);
+        box.SetGranControl(true);
+        box.setRange(0, 10);
+        box.SetIncrement(increment);
+        box.setButtonSymbols(TDigbox::ButtonSymbols(symbols));
+        box.setText(text);
+        box.setReadOnly(readOnly);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        box.setFocus();
+        const QList<QToolButton*> buttons = box.findChildren<QToolButton*>();
+        QCOMPARE(buttons.size(), 2);
+        QToolButton* up = buttons[0];
+        QToolButton* down = buttons[1];
+        QCOMPARE(up->accessibleName(), "Step up");
+        QCOMPARE(down->accessibleName(), "Step down");
+        QCOMPARE(up->text(), symbols == TDigbox::PlusMinus ? "+" : "");
+        QVERIFY(box.rect().contains(up->geometry()) && box.rect().contains(down->geometry()));
+        QVERIFY(up->geometry().bottom() < down->geometry().top());
+        QStringList states;
+        if (up->isEnabled())
+            states << "up";
+        if (down->isEnabled())
+            states << "down";
+        QCOMPARE(states.join(' '), enabled);
+        QSignalSpy modified(&box, &TDigbox::valueModified);
+        QStringList after;
+        for (QToolButton* button : {up, down}) {
+            if (button->isEnabled()) {
+                QTest::mouseClick(button, Qt::LeftButton);
+                after << box.text();
+            }
+        }
+        QCOMPARE(after.join(' '), clicked);
+        QCOMPARE(modified.size(), after.size()); // each click is the user's step
+        QVERIFY(box.hasFocus());
+    }
+
+    // Held down, a button steps again and again, and its room is kept free of the text.
+    void aStepButtonHeldRepeats()
+    {
+        QWidget window;
+        TDigbox box(&window);
+        box.SetIncrement(1);
+        box.setButtonSymbols(TDigbox::UpDownArrows);
+        box.setSuffix(" mm");
+        const QMargins margins = box.textMargins();
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QToolButton* up = box.findChildren<QToolButton*>().first();
+        QCOMPARE(margins.right(), box.fontMetrics().horizontalAdvance(" mm") + up->width());
+        box.setText("1");
+        QTest::mousePress(up, Qt::LeftButton);
+        QTRY_VERIFY(box.value() >= 4);
+        QTest::mouseRelease(up, Qt::LeftButton);
+        box.setButtonSymbols(TDigbox::NoButtons);
+        QVERIFY(box.findChildren<QToolButton*>().isEmpty());
+        QCOMPARE(box.textMargins().right(), box.fontMetrics().horizontalAdvance(" mm"));
     }
 
     // Leaving the field ends the typing before editingFinished: a correction is made and the number

@@ -48,7 +48,8 @@ Item {
 
         readonly property var defaults: ({ intOnly: false, positiveOnly: false, notExp: false, granControl: false,
                                            vGran: 0, hGran: 0, increment: 0, readOnly: false, repairOnLeave: false })
-        readonly property var ruleDefaults: ({ stepType: FieldRules.DefaultStepType, displayDecimals: -1 })
+        readonly property var ruleDefaults: ({ stepType: FieldRules.DefaultStepType, displayDecimals: -1, prefix: "",
+                                                suffix: "", siPrefixes: false })
 
         // A field with the row's options and text, all of it selected, so that typing replaces it.
         function prepare(options, text) {
@@ -221,6 +222,58 @@ Item {
             verify(!cover.visible)
             verify(field.color.a > 0)
             field.rules.displayDecimals = -1
+        }
+
+        // The Text drawn over an item with this text, or null.
+        function textShowing(item, text) {
+            for (let i = 0; i < item.children.length; ++i) {
+                const child = item.children[i]
+                if (child.text === text && child.visible)
+                    return child
+                const inner = textShowing(child, text)
+                if (inner)
+                    return inner
+            }
+            return null
+        }
+
+        // The units beside the number, in room added to the padding, and no part of the text.
+        function test_units() {
+            prepare({}, "12.5")
+            const left = field.leftPadding
+            const right = field.rightPadding
+            field.rules.prefix = "\u2248"
+            field.rules.suffix = " mm"
+            const before = textShowing(field, "\u2248")
+            const after = textShowing(field, " mm")
+            verify(before && after)
+            compare(field.leftPadding, left + before.implicitWidth)
+            compare(field.rightPadding, right + after.implicitWidth)
+            compare(before.x + before.width, field.leftPadding, "the prefix right before the number")
+            fuzzyCompare(after.x, field.leftPadding + field.contentWidth, 0.5, "the suffix right after it")
+            field.rules.siPrefixes = true
+            field.rules.displayDecimals = 1
+            field.text = "4700"
+            other.forceActiveFocus()
+            const cover = textShowing(field, "4.7k")
+            verify(cover, "the rounded number with its prefix")
+            fuzzyCompare(after.x, field.leftPadding + cover.contentWidth, 0.5, "and the suffix after it")
+            compare([field.text, field.value], ["4700", 4700])
+            field.rules.prefix = ""
+            field.rules.suffix = ""
+            compare([field.leftPadding, field.rightPadding], [left, right], "the room goes with the units")
+        }
+
+        // Rules moved off a text field give back the padding their units took.
+        function test_unitsLeaveAFieldItLets() {
+            const right = plainA.rightPadding
+            root.loose = looseRules.createObject(root, { field: plainA, suffix: " kg" })
+            verify(plainA.rightPadding > right)
+            root.loose.field = null
+            compare(plainA.rightPadding, right)
+            verify(!textShowing(plainA, " kg"), "no unit stays behind")
+            root.loose.destroy()
+            root.loose = null
         }
 
         // Rules moved off a text field leave it as it was: its own text shows again, in its colour.
