@@ -123,7 +123,8 @@ struct FieldRules::Private {
     QString prefix;
     QString suffix;
     std::string unit;                 // the suffix without blanks, as options.unit sees it
-    QPointer<QQuickItem> units;       // the prefix and the suffix beside the text, made when first set
+    QPointer<QQuickItem> units;       // the prefix, the suffix and the step buttons, made when first set
+    ButtonSymbols buttonSymbols = NoButtons;
     bool groupSeparatorShown = false;
     QString lastShown;                // the text shownTextChanged last told of
     QVariant ownDescription;          // the field's accessible description, kept during a warning
@@ -327,7 +328,7 @@ void FieldRules::setField(QQuickItem* field)
     if (d->complete) {
         readGivenText();
         describeStepping();
-        showUnits();
+        showBeside();
         notifyAcceptable();
     }
 }
@@ -367,7 +368,7 @@ void FieldRules::componentComplete()
     else
         readGivenText();
     describeStepping();
-    showUnits();
+    showBeside();
     if (d->pendingValue)
         setValue(*std::exchange(d->pendingValue, std::nullopt));
 }
@@ -480,6 +481,7 @@ void FieldRules::setIncrement(double step)
     if (!assign(d->increment, std::isfinite(step) && step > 0 ? step : 0.0))
         return;
     const Private::Running running(this);
+    updateButtons();
     emit incrementChanged(d->increment);
     describeStepping();
 }
@@ -491,8 +493,10 @@ FieldRules::StepType FieldRules::stepType() const
 
 void FieldRules::setStepType(StepType type)
 {
-    if (assign(d->stepType, type))
-        emit stepTypeChanged(type);
+    if (!assign(d->stepType, type))
+        return;
+    updateButtons();
+    emit stepTypeChanged(type);
 }
 
 QString FieldRules::localeName() const
@@ -889,6 +893,7 @@ void FieldRules::takeAcceptable(bool acceptable)
     // one held back while the user types.
     if (acceptable && !holdsBack())
         d->lastAcceptable = d->text();
+    updateButtons(); // a step can be made, or no more
     if (assign(d->acceptable, acceptable))
         emit acceptableNumberChanged(acceptable);
 }
@@ -1103,7 +1108,7 @@ void FieldRules::setPrefix(const QString& prefix)
     if (!assign(d->prefix, prefix))
         return;
     const Private::Running running(this);
-    showUnits();
+    showBeside();
     describeStepping();
     emit prefixChanged(prefix);
 }
@@ -1120,7 +1125,7 @@ void FieldRules::setSuffix(const QString& suffix)
     d->unit = suffix.trimmed().toStdString();
     d->options.unit = d->unit;
     const Private::Running running(this);
-    showUnits();
+    showBeside();
     describeStepping();
     emit suffixChanged(suffix);
     if (d->options.siPrefixes)
@@ -1144,15 +1149,17 @@ void FieldRules::setSiPrefixes(bool on)
     notifyAcceptable();
 }
 
-void FieldRules::showUnits()
+void FieldRules::showBeside()
 {
     // Made once the field is complete, so that the padding they add to is the one it was given.
-    if (!d->complete || !d->field || (!d->units && d->prefix.isEmpty() && d->suffix.isEmpty()))
+    if (!d->complete || !d->field || (!d->units && d->prefix.isEmpty() && d->suffix.isEmpty() && d->buttonSymbols == NoButtons))
         return;
     if (!d->units) {
         // The prefix right before the text and the suffix right after it (or after the rounded
-        // number over it), in room added to the field's padding as it stands now.
+        // number over it), and the step buttons at the right edge, in room added to the field's
+        // padding as it stands now.
         QObject* made = createFor("Digbox.units", R"(import QtQuick
+import QtQuick.Controls
 Item {
     id: units
     property Item target
@@ -1164,10 +1171,13 @@ Item {
     property bool active: false
     property real baseLeft
     property real baseRight
+    property int symbols: 2
+    property bool upEnabled: false
+    property bool downEnabled: false
+    signal stepped(int count)
     parent: target
     width: target ? target.width : 0
     height: target ? target.height : 0
-    visible: target ? target.length > 0 || target.placeholderText === "" : false
     readonly property real room: target ? target.width - target.leftPadding - target.rightPadding : 0
     readonly property real shown: Math.min(cover && cover.visible ? cover.contentWidth : target ? target.contentWidth : 0, room)
     readonly property real start: !target ? 0
@@ -1175,6 +1185,7 @@ Item {
         : target.effectiveHorizontalAlignment === TextInput.AlignHCenter ? target.leftPadding + (room - shown) / 2
         : target.leftPadding
     component Unit: Text {
+        visible: units.target ? units.target.length > 0 || units.target.placeholderText === "" : false
         y: units.target ? units.target.topPadding : 0
         height: units.target ? units.target.height - units.target.topPadding - units.target.bottomPadding : 0
         font: units.target ? units.target.font : Qt.font({})
@@ -1184,7 +1195,38 @@ Item {
     Unit { id: before; x: units.start - width; text: units.prefix }
     Unit { id: after; x: units.start + units.shown; text: units.suffix }
     Binding { target: units.target; property: "leftPadding"; value: units.baseLeft + before.implicitWidth; when: units.active }
-    Binding { target: units.target; property: "rightPadding"; value: units.baseRight + after.implicitWidth; when: units.active }
+    Binding { target: units.target; property: "rightPadding"; value: units.baseRight + after.implicitWidth + buttons.width; when: units.active }
+    Item {
+        id: buttons
+        visible: units.symbols !== 2
+        x: units.width - width - 1
+        y: 1
+        width: visible ? Math.round(height * 0.6) : 0
+        height: units.height - 2
+        component Step: ToolButton {
+            required property int count
+            y: count > 0 ? 0 : buttons.height - height
+            width: buttons.width
+            height: buttons.height / 2
+            padding: 0
+            font.pixelSize: Math.max(6, height * 0.6)
+            autoRepeat: true
+            focusPolicy: Qt.NoFocus
+            enabled: (count > 0 ? units.upEnabled : units.downEnabled) && units.target && units.target.enabled
+                     && !units.target.readOnly
+            onClicked: units.stepped(count)
+        }
+        Step {
+            count: 1
+            text: units.symbols === 1 ? "+" : "\u25B2"
+            Accessible.name: qsTranslate("Digbox::TDigbox", "Step up")
+        }
+        Step {
+            count: -1
+            text: units.symbols === 1 ? "\u2212" : "\u25BC"
+            Accessible.name: qsTranslate("Digbox::TDigbox", "Step down")
+        }
+    }
 })");
         d->units = qobject_cast<QQuickItem*>(made);
         if (!d->units)
@@ -1193,10 +1235,45 @@ Item {
         d->units->setProperty("baseRight", d->field->property("rightPadding"));
         d->units->setProperty("cover", QVariant::fromValue<QObject*>(d->shownCover.data()));
         d->units->setProperty("active", true);
+        static const QMetaMethod onStepButton = staticMetaObject.method(staticMetaObject.indexOfSlot("onStepButton(int)"));
+        const QMetaObject* kind = d->units->metaObject();
+        connect(d->units, kind->method(kind->indexOfSignal("stepped(int)")), this, onStepButton);
         applyColour();
     }
     d->units->setProperty("prefix", d->prefix);
     d->units->setProperty("suffix", d->suffix);
+    d->units->setProperty("symbols", static_cast<int>(d->buttonSymbols));
+    updateButtons();
+}
+
+FieldRules::ButtonSymbols FieldRules::buttonSymbols() const
+{
+    return d->buttonSymbols;
+}
+
+void FieldRules::setButtonSymbols(ButtonSymbols symbols)
+{
+    if (!assign(d->buttonSymbols, symbols))
+        return;
+    const Private::Running running(this);
+    showBeside();
+    emit buttonSymbolsChanged(symbols);
+}
+
+void FieldRules::updateButtons()
+{
+    if (!d->units || d->buttonSymbols == NoButtons)
+        return;
+    const std::string text = d->utf8();
+    const bool adaptive = d->stepType == AdaptiveDecimalStepType;
+    d->units->setProperty("upEnabled", rules::canStep(text, 1, d->increment, adaptive, d->bounds(), d->options));
+    d->units->setProperty("downEnabled", rules::canStep(text, -1, d->increment, adaptive, d->bounds(), d->options));
+}
+
+void FieldRules::onStepButton(int count)
+{
+    const Private::Running running(this);
+    stepForUser(count);
 }
 
 void FieldRules::updateShown()

@@ -68,6 +68,7 @@ class DIGBOX_QUICK_EXPORT FieldRules : public QObject, public QQmlParserStatus {
     Q_PROPERTY(QString prefix READ prefix WRITE setPrefix NOTIFY prefixChanged)
     Q_PROPERTY(QString suffix READ suffix WRITE setSuffix NOTIFY suffixChanged)
     Q_PROPERTY(bool siPrefixes READ siPrefixes WRITE setSiPrefixes NOTIFY siPrefixesChanged)
+    Q_PROPERTY(ButtonSymbols buttonSymbols READ buttonSymbols WRITE setButtonSymbols NOTIFY buttonSymbolsChanged)
     Q_PROPERTY(bool groupSeparatorShown READ isGroupSeparatorShown WRITE setGroupSeparatorShown NOTIFY groupSeparatorShownChanged)
     Q_PROPERTY(QString shownText READ shownText NOTIFY shownTextChanged)
     Q_PROPERTY(QString localeName READ localeName WRITE setLocaleName NOTIFY localeChanged)
@@ -94,6 +95,14 @@ public:
         KeepAndFlag,            ///< left as it is, flagged by range control and acceptableNumber
     };
     Q_ENUM(CorrectionMode)
+
+    /// The step buttons, as the Widgets field's.
+    enum ButtonSymbols {
+        UpDownArrows, ///< up and down arrows
+        PlusMinus,    ///< "+" and "−"
+        NoButtons,    ///< none
+    };
+    Q_ENUM(ButtonSymbols)
 
     /// All options off, both bounds 0, granColor red, no field yet.
     explicit FieldRules(QObject* parent = nullptr);
@@ -217,6 +226,13 @@ public:
     /// siPrefixes.
     bool siPrefixes() const;
     void setSiPrefixes(bool on); ///< Sets it; acts from the next keystroke or read.
+    /// NoButtons at the start: the step buttons, as the Widgets field's buttonSymbols. Otherwise
+    /// two of the style's tool buttons at the field's right edge, in room the rules add to its
+    /// right padding, step as Up and Down do, repeat while held, take no focus, and are disabled
+    /// where no step can be made (stepping off, the field read-only or disabled, the number at its
+    /// bound, a text that gives no number). Screen readers find them as "Step up" and "Step down".
+    ButtonSymbols buttonSymbols() const;
+    void setButtonSymbols(ButtonSymbols symbols); ///< Sets it.
 
     /// Whether the text is an acceptable number now: it reads as a number as it stands, with
     /// nothing a read would repair or rewrite and no error, and, with range control on, lies
@@ -267,6 +283,7 @@ Q_SIGNALS:
     void prefixChanged(const QString& prefix); ///< prefix moved
     void suffixChanged(const QString& suffix); ///< suffix moved
     void siPrefixesChanged(bool on);           ///< siPrefixes moved
+    void buttonSymbolsChanged(Digbox::FieldRules::ButtonSymbols symbols); ///< buttonSymbols moved
     void rangeDescriptionChanged(); ///< rangeDescription moved: the warning came or went, a bound or the language changed
     void repairOnLeaveChanged(bool on); ///< repairOnLeave moved
     void acceptableNumberChanged(bool acceptable); ///< hasAcceptableNumber() moved: acceptable is its new answer
@@ -290,6 +307,7 @@ private Q_SLOTS:
     void onTextChanged();
     void onTextEdited();
     void onCaretMoved();
+    void onStepButton(int count);
 
 private:
     // Helpers of the library's own, which no program calls: not exported, free to change.
@@ -333,8 +351,10 @@ private:
     DIGBOX_QUICK_NO_EXPORT rules::ExpressionError unreadable() const;
     // The warning for a text with no value, with its reason.
     DIGBOX_QUICK_NO_EXPORT void warnUnreadable(rules::ExpressionError reason);
-    // The prefix and the suffix drawn beside the text, made when first set.
-    DIGBOX_QUICK_NO_EXPORT void showUnits();
+    // The prefix, the suffix and the step buttons beside the text, made when first set.
+    DIGBOX_QUICK_NO_EXPORT void showBeside();
+    // The step buttons enabled where a step can be made.
+    DIGBOX_QUICK_NO_EXPORT void updateButtons();
     DIGBOX_QUICK_NO_EXPORT void readHalfTyped();
     DIGBOX_QUICK_NO_EXPORT void insertFiltered(const QString& inserted);
     DIGBOX_QUICK_NO_EXPORT void typeInto(const QString& characters); // one edit, over the selection

@@ -189,3 +189,17 @@ def test_units_stand_beside_the_number(qtbot, field):
     assert "unknown unit prefix" in field.accessibleDescription()
     with pytest.raises(digbox.EConvertError):
         field.Numb()
+
+
+def test_step_buttons_step_the_number(qtbot, field):
+    from PyQt6.QtWidgets import QToolButton
+    field.SetIncrement(1)
+    field.setButtonSymbols(digbox.TDigbox.ButtonSymbols.UpDownArrows)
+    field.SetText("5")
+    field.show()
+    qtbot.waitExposed(field)
+    up, down = field.findChildren(QToolButton)
+    qtbot.mouseClick(up, Qt.MouseButton.LeftButton)
+    assert field.Text() == "6"
+    field.setReadOnly(True)
+    assert not up.isEnabled() and not down.isEnabled()

@@ -50,7 +50,7 @@ private slots:
         QCOMPARE(designable, (QStringList{"IntOnly", "PositiveOnly", "NotExp", "GranControl", "VGran", "HGran",
                                           "GranColor", "Increment", "RepairOnLeave", "LocaleSeparator", "stepType", "keyboardTracking",
                                           "allowEmpty", "required", "correctionMode", "displayDecimals",
-                                          "groupSeparatorShown", "acceptsExpression", "prefix", "suffix", "siPrefixes"}));
+                                          "groupSeparatorShown", "acceptsExpression", "prefix", "suffix", "siPrefixes", "buttonSymbols"}));
         QCOMPARE(meta->property(meta->indexOfProperty("GranColor")).metaType(), QMetaType::fromType<QColor>());
     }
 

@@ -49,7 +49,7 @@ Item {
         readonly property var defaults: ({ intOnly: false, positiveOnly: false, notExp: false, granControl: false,
                                            vGran: 0, hGran: 0, increment: 0, readOnly: false, repairOnLeave: false })
         readonly property var ruleDefaults: ({ stepType: FieldRules.DefaultStepType, displayDecimals: -1, prefix: "",
-                                                suffix: "", siPrefixes: false })
+                                                suffix: "", siPrefixes: false, buttonSymbols: FieldRules.NoButtons })
 
         // A field with the row's options and text, all of it selected, so that typing replaces it.
         function prepare(options, text) {
@@ -262,6 +262,58 @@ Item {
             field.rules.prefix = ""
             field.rules.suffix = ""
             compare([field.leftPadding, field.rightPadding], [left, right], "the room goes with the units")
+        }
+
+        // The step buttons: the style's tool buttons at the right edge, which step as Up and Down do
+        // and are enabled only where a step can be made.
+        function stepButton(name) {
+            const found = []
+            const look = item => {
+                for (let i = 0; i < item.children.length; ++i) {
+                    const child = item.children[i]
+                    if (child.Accessible.name === name && child.visible)
+                        found.push(child)
+                    look(child)
+                }
+            }
+            look(field)
+            return found.length === 1 ? found[0] : null
+        }
+
+        function test_stepButtons_data() {
+            return [
+                { tag: "inside the bounds", text: "5", up: true, down: true },
+                { tag: "at the upper bound", text: "10", up: false, down: true },
+                { tag: "read-only", text: "5", readOnly: true, up: false, down: false },
+                { tag: "stepping off", text: "5", increment: 0, up: false, down: false },
+            ]
+        }
+        function test_stepButtons(row) {
+            prepare({ granControl: true, hGran: 0, vGran: 10, increment: row.increment === undefined ? 1 : row.increment }, row.text)
+            verify(!stepButton("Step up"), "none unless asked for")
+            const right = field.rightPadding
+            field.rules.buttonSymbols = FieldRules.UpDownArrows
+            const up = stepButton("Step up")
+            const down = stepButton("Step down")
+            verify(up && down)
+            verify(field.rightPadding >= right + up.width, "room for them")
+            field.readOnly = !!row.readOnly
+            compare([up.enabled, down.enabled], [row.up, row.down])
+            if (row.up) {
+                mouseClick(up)
+                compare(field.text, String(Number(row.text) + 1))
+                verify(field.activeFocus, "the field keeps the focus")
+            }
+            if (row.down) {
+                mouseClick(down)
+                compare(field.text, row.text === "10" ? "9" : row.text)
+            }
+            field.rules.buttonSymbols = FieldRules.PlusMinus
+            compare([up.text, down.text], ["+", "\u2212"])
+            field.readOnly = false
+            field.rules.buttonSymbols = FieldRules.NoButtons
+            verify(!stepButton("Step up"))
+            compare(field.rightPadding, right)
         }
 
         // Rules moved off a text field give back the padding their units took.
