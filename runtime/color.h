@@ -38,11 +38,18 @@ private:
     std::int32_t m_value = 0;
 };
 
+/// The system colour of that index (0 to 30, clScrollBar to clMenuBar): 0xFF000000 plus the
+/// index, which ColorToString names and QtColor resolves from the palette.
 constexpr TColor systemColor(int index)
 {
     return TColor(static_cast<std::int32_t>(0xFF000000u + static_cast<std::uint32_t>(index)));
 }
 
+/// @name Plain colours
+///@{
+
+/// A plain colour by name, as 0x00BBGGRR (red in the lowest byte); clNone and clDefault are the
+/// two special values "no colour" and "the control's own colour".
 inline constexpr TColor clBlack{0x000000};
 inline constexpr TColor clMaroon{0x000080};
 inline constexpr TColor clGreen{0x008000};
@@ -65,7 +72,12 @@ inline constexpr TColor clCream{0xF0FBFF};
 inline constexpr TColor clMedGray{0xA4A0A0};
 inline constexpr TColor clNone{0x1FFFFFFF};
 inline constexpr TColor clDefault{0x20000000};
+///@}
 
+/// @name System colours
+///@{
+
+/// A system colour by name: systemColor of its index, from clScrollBar (0) to clMenuBar (30).
 inline constexpr TColor clScrollBar = systemColor(0);
 inline constexpr TColor clBackground = systemColor(1);
 inline constexpr TColor clActiveCaption = systemColor(2);
@@ -96,6 +108,7 @@ inline constexpr TColor clGradientActiveCaption = systemColor(27);
 inline constexpr TColor clGradientInactiveCaption = systemColor(28);
 inline constexpr TColor clMenuHighlight = systemColor(29);
 inline constexpr TColor clMenuBar = systemColor(30);
+///@}
 
 /// Whether the colour is a system colour (0xFF000000 plus an index) rather than a plain one.
 constexpr bool isSystemColor(TColor color)

@@ -17,6 +17,7 @@ namespace Digbox {
 /// The decimal separator that conversions use when the caller names none. It starts as "."; the
 /// program sets it from the user's regional setting and again whenever that setting changes.
 DIGBOX_RUNTIME_EXPORT char DecimalSeparator() noexcept;
+/// Sets DecimalSeparator(); take it from the regional setting with DecimalSeparatorFromSetting.
 DIGBOX_RUNTIME_EXPORT void SetDecimalSeparator(char separator) noexcept;
 
 /// The separator that a regional setting gives: the setting itself when it is one printable ASCII
@@ -24,6 +25,7 @@ DIGBOX_RUNTIME_EXPORT void SetDecimalSeparator(char separator) noexcept;
 /// letter); "." for anything else, the empty or unreadable setting and multi-byte ones included.
 DIGBOX_RUNTIME_EXPORT char DecimalSeparatorFromSetting(std::string_view setting) noexcept;
 
+/// How TryStrToFloat's read of a text ended.
 enum class FloatParseStatus {
     Ok,       ///< value holds the correctly rounded double
     Invalid,  ///< bad syntax, or a value beyond the extended range (about 1.19E4932)
@@ -48,6 +50,7 @@ DIGBOX_RUNTIME_EXPORT FloatParseResult TryStrToFloat(std::string_view text, char
 /// bad syntax or a value beyond the extended range, EOverflow "Floating point overflow" for a
 /// value beyond the largest double.
 DIGBOX_RUNTIME_EXPORT double StrToFloat(std::string_view text, char decimalSeparator);
+/// StrToFloat with the program's separator, DecimalSeparator().
 DIGBOX_RUNTIME_EXPORT double StrToFloat(std::string_view text);
 
 /// Reads the whole text as a signed 32-bit integer: spaces, an optional "+" or "-", then decimal
@@ -73,6 +76,7 @@ DIGBOX_RUNTIME_EXPORT std::string IntToStr(std::int64_t value);
 /// dropped. Plain notation when the decimal exponent D of 0.ddd x 10^D lies in -3..15, else
 /// scientific ("1,5E-5", "1E15"); zero is "0", infinities "INF" and "-INF", NaN "NAN".
 DIGBOX_RUNTIME_EXPORT std::string FloatToStr(double value, char decimalSeparator);
+/// FloatToStr with the program's separator, DecimalSeparator().
 DIGBOX_RUNTIME_EXPORT std::string FloatToStr(double value);
 
 /// The largest number whose float text reads back as a number: 15 nines' worth of the largest

@@ -37,6 +37,16 @@ private slots:
         QVERIFY(field.isValid());
         QVERIFY(engine.fileData(field).contains("GranError"));
         QVERIFY(page("classDigbox_1_1FieldRules.html").isValid());
+        // The free functions on the namespace's page, the QML types on a page of their own, and the
+        // headers under the names a program includes them by, with no folder of the build's.
+        const QByteArray functions = engine.fileData(page("namespaceDigbox.html"));
+        for (const char* name : {"StrToFloat", "VarToFloat", "FilterKey", "SetExceptionHandler", "RunGuarded",
+                                 "InstallFieldTranslation", "DecimalSeparator"})
+            QVERIFY2(functions.contains(QByteArray(">") + name + "<"), name);
+        QVERIFY(engine.fileData(page("qml.html")).contains("buttonSymbols"));
+        const QByteArray files = engine.fileData(page("files.html"));
+        QVERIFY(files.contains(">component<") && files.contains(">Digbox.h<"));
+        QVERIFY(!files.contains("build"));
 
         // The index that the help's search looks a name up in: the field's class leads to its page.
         const QList<QHelpLink> links = engine.documentsForKeyword(QStringLiteral("Digbox::TDigbox"));
