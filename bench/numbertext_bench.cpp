@@ -3,10 +3,14 @@
 // (precision 15) and snprintf("%.15G"), on the same inputs in the same run. Three sets each: the
 // mixed set below, short numbers as people type them into the field, and long ones (17 digits or
 // more, with exponents).
+// And the field's arithmetic: an expression of 1,000 characters against one of 100 (the time
+// should grow with the length, no faster), with unit prefixes in it.
 
 #include "ratio.h"
 
 #include <Digbox/runtime/numbertext.h>
+
+#include "runtime/fieldrules.h"
 
 #include <benchmark/benchmark.h>
 
@@ -190,6 +194,26 @@ BENCHMARK_CAPTURE(textToChars15, typed, &typedNumbers);
 BENCHMARK_CAPTURE(textOurs, long, &longNumbers);
 BENCHMARK_CAPTURE(textToChars15, long, &longNumbers);
 
+namespace {
+
+// "1.5k*2-(3/4)+..." repeated to about length characters.
+void evaluateExpression(benchmark::State& state)
+{
+    const auto length = static_cast<std::size_t>(state.range(0));
+    std::string text = "1";
+    while (text.size() < length)
+        text += "+1.5k*2-(3/4)";
+    Digbox::rules::Options options;
+    options.siPrefixes = true;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(Digbox::rules::evaluate(text, options).value);
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
+}
+
+} // namespace
+
+BENCHMARK(evaluateExpression)->Arg(100)->Arg(1000);
+
 int main(int argc, char** argv)
 {
     std::vector<BenchRatio> ratios;
@@ -200,5 +224,7 @@ int main(int argc, char** argv)
     }
     ratios.push_back({"parseOurs/mixed", "parseStrtod/mixed", 1.0});
     ratios.push_back({"textOurs/mixed", "textSnprintf15G/mixed", 1.1});
+    // ten times the characters in no more than ten times the time
+    ratios.push_back({"evaluateExpression/1000", "evaluateExpression/100", 10.0});
     return RunBenchmarksWithRatios(argc, argv, ratios);
 }
