@@ -213,9 +213,9 @@ void BM_DigboxTyping(benchmark::State& state)
 BENCHMARK(BM_DigboxPaste)->Arg(1000)->Arg(10000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DigboxTyping)->Arg(1000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DigboxKeystroke);
-BENCHMARK(BM_DigboxStep);
-BENCHMARK(BM_QLineEditKeystroke);
 BENCHMARK(BM_DigboxKeystrokeOptions);
+BENCHMARK(BM_QLineEditKeystroke);
+BENCHMARK(BM_DigboxStep);
 BENCHMARK(BM_DigboxWindow)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DoubleSpinBoxWindow)->Unit(benchmark::kMillisecond);
 

@@ -4,7 +4,9 @@
 //   the text stays the same), against the same keys in a TextField;
 // - a window of 50 fields created and shown until its first frame, against the same window of
 //   50 TextFields: in time here, and in peak memory as whole processes (one start-up each, in
-//   turn, --process_runs of them).
+//   turn, --process_runs of them);
+// - the same with the options a spin box's users set (shown precision, a unit, unit prefixes):
+//   the typed character against TextField's, the window against one of 50 editable SpinBoxes.
 
 #include "ratio.h"
 
@@ -32,6 +34,9 @@ namespace {
 // The fields as the window has them; the typed character has range control on, as it is used.
 const char* const digboxField = "DigboxField { width: 120 }";
 const char* const textField = "TextField { width: 120 }";
+const char* const digboxFieldOptions =
+    "DigboxField { width: 120; text: \"12.5\"; rules { displayDecimals: 2; suffix: \" mm\"; siPrefixes: true } }";
+const char* const spinBox = "SpinBox { width: 120; editable: true; value: 12 }";
 
 QByteArray document(const char* field, int count)
 {
@@ -77,7 +82,7 @@ void typeAndTakeBack(benchmark::State& state, const char* field)
 {
     const std::unique_ptr<QQuickWindow> window = showFields(engine(), field, 1);
     auto* edit = window->contentItem()->childItems().first()->childItems().first();
-    if (field == digboxField) {
+    if (field != textField) {
         edit->setProperty("granControl", true);
         edit->setProperty("hGran", -1000);
         edit->setProperty("vGran", 1000);
@@ -124,6 +129,21 @@ void showAndClose(benchmark::State& state, const char* field)
     }
 }
 
+void BM_DigboxFieldKeystrokeOptions(benchmark::State& state)
+{
+    typeAndTakeBack(state, digboxFieldOptions);
+}
+
+void BM_DigboxFieldOptionsWindow(benchmark::State& state)
+{
+    showAndClose(state, digboxFieldOptions);
+}
+
+void BM_SpinBoxWindow(benchmark::State& state)
+{
+    showAndClose(state, spinBox);
+}
+
 void BM_DigboxFieldWindow(benchmark::State& state)
 {
     showAndClose(state, digboxField);
@@ -166,6 +186,9 @@ BENCHMARK(BM_DigboxFieldKeystroke);
 BENCHMARK(BM_TextFieldKeystroke);
 BENCHMARK(BM_DigboxFieldWindow)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TextFieldWindow)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DigboxFieldKeystrokeOptions);
+BENCHMARK(BM_DigboxFieldOptionsWindow)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SpinBoxWindow)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
@@ -177,7 +200,9 @@ int main(int argc, char** argv)
     QGuiApplication app(arguments.restCount, arguments.rest.data());
     const int result = RunBenchmarksWithRatios(arguments.restCount, arguments.rest.data(),
                                                {{"BM_DigboxFieldKeystroke", "BM_TextFieldKeystroke", 1.05},
-                                                {"BM_DigboxFieldWindow", "BM_TextFieldWindow", 1.1}});
+                                                {"BM_DigboxFieldWindow", "BM_TextFieldWindow", 1.1},
+                                                {"BM_DigboxFieldKeystrokeOptions", "BM_TextFieldKeystroke", 1.15},
+                                                {"BM_DigboxFieldOptionsWindow", "BM_SpinBoxWindow", 1.1}});
     if (arguments.processRuns > 0)
         compareProcesses(QCoreApplication::applicationFilePath(), arguments.processRuns);
     return result;

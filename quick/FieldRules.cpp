@@ -134,6 +134,7 @@ struct FieldRules::Private {
     EditHistory history;
     int changeDepth = 0;              // change handlings under way; a change inside one belongs to it
     bool restoring = false;           // undo or redo writes the text
+    bool restPending = false;         // the caret or the selection moved since the history last saw them
     bool usersChange = false;         // the change under way is the user's edit, not the program's write
     bool keyboardTracking = true;
     CorrectionMode correctionMode = KeepAndFlag;
@@ -162,6 +163,12 @@ struct FieldRules::Private {
     std::pair<int, int> selection() const
     {
         return {meta.selectionStart.read(field).toInt(), meta.selectionEnd.read(field).toInt()};
+    }
+    // The history told where the caret and the selection have moved to, if they have.
+    void settle()
+    {
+        if (std::exchange(restPending, false) && field)
+            history.rest(state());
     }
     // The text, the caret and the selection's other end.
     FieldState state() const
@@ -638,7 +645,7 @@ void FieldRules::onTextChanged()
     const auto settle = qScopeGuard([this, outermost] {
         --d->changeDepth;
         if (outermost && d->field) {
-            d->history.rest(d->state());
+            d->restPending = true; // the field at rest, read when the next event comes
             updateShown();
         }
     });
@@ -653,8 +660,10 @@ void FieldRules::onTextEdited()
 
 void FieldRules::onCaretMoved()
 {
-    if (d->changeDepth == 0 && d->field)
-        d->history.rest(d->state());
+    // Read when the next event may begin an edit: the caret moves two or three times at every
+    // keystroke, and reading the field's state each time would cost every keystroke that much.
+    if (d->changeDepth == 0)
+        d->restPending = true;
 }
 
 void FieldRules::editForUser(const std::function<void()>& edit)
@@ -742,7 +751,7 @@ bool FieldRules::isHalfTyped() const
 
 bool FieldRules::isTypedExpression() const
 {
-    return d->field && rules::isExpression(d->utf8(), d->options);
+    return d->options.acceptsExpression && d->field && rules::isExpression(d->utf8(), d->options);
 }
 
 void FieldRules::readHalfTyped()
@@ -1196,35 +1205,38 @@ Item {
     Unit { id: after; x: units.start + units.shown; text: units.suffix }
     Binding { target: units.target; property: "leftPadding"; value: units.baseLeft + before.implicitWidth; when: units.active }
     Binding { target: units.target; property: "rightPadding"; value: units.baseRight + after.implicitWidth + buttons.width; when: units.active }
-    Item {
+    // The buttons only where they are asked for: most fields have none.
+    Loader {
         id: buttons
-        visible: units.symbols !== 2
+        active: units.symbols !== 2
         x: units.width - width - 1
         y: 1
-        width: visible ? Math.round(height * 0.6) : 0
+        width: active ? Math.round(height * 0.6) : 0
         height: units.height - 2
-        component Step: ToolButton {
-            required property int count
-            y: count > 0 ? 0 : buttons.height - height
-            width: buttons.width
-            height: buttons.height / 2
-            padding: 0
-            font.pixelSize: Math.max(6, height * 0.6)
-            autoRepeat: true
-            focusPolicy: Qt.NoFocus
-            enabled: (count > 0 ? units.upEnabled : units.downEnabled) && units.target && units.target.enabled
-                     && !units.target.readOnly
-            onClicked: units.stepped(count)
-        }
-        Step {
-            count: 1
-            text: units.symbols === 1 ? "+" : "\u25B2"
-            Accessible.name: qsTranslate("Digbox::TDigbox", "Step up")
-        }
-        Step {
-            count: -1
-            text: units.symbols === 1 ? "\u2212" : "\u25BC"
-            Accessible.name: qsTranslate("Digbox::TDigbox", "Step down")
+        sourceComponent: Item {
+            component Step: ToolButton {
+                required property int count
+                y: count > 0 ? 0 : buttons.height - height
+                width: buttons.width
+                height: buttons.height / 2
+                padding: 0
+                font.pixelSize: Math.max(6, height * 0.6)
+                autoRepeat: true
+                focusPolicy: Qt.NoFocus
+                enabled: (count > 0 ? units.upEnabled : units.downEnabled) && units.target && units.target.enabled
+                         && !units.target.readOnly
+                onClicked: units.stepped(count)
+            }
+            Step {
+                count: 1
+                text: units.symbols === 1 ? "+" : "\u25B2"
+                Accessible.name: qsTranslate("Digbox::TDigbox", "Step up")
+            }
+            Step {
+                count: -1
+                text: units.symbols === 1 ? "\u2212" : "\u25BC"
+                Accessible.name: qsTranslate("Digbox::TDigbox", "Step down")
+            }
         }
     }
 })");
@@ -1307,7 +1319,8 @@ Text {
             d->units->setProperty("cover", QVariant::fromValue<QObject*>(d->shownCover.data()));
     }
     if (d->shownCover) {
-        d->shownCover->setProperty("text", shown);
+        if (cover) // a hidden cover is left as it was: laying out its text would cost every keystroke
+            d->shownCover->setProperty("text", shown);
         d->shownCover->setVisible(cover);
     }
     d->covered = cover && d->shownCover;
@@ -1380,6 +1393,7 @@ bool FieldRules::eventFilter(QObject* watched, QEvent* event)
         return true; // kept back, or the field is gone, and the rules with it
     if (d->inserting)
         return false;
+    d->settle(); // the caret and the selection as the user left them, before this event acts
     switch (event->type()) {
     case QEvent::KeyPress:
         return filterKey(static_cast<QKeyEvent*>(event));
