@@ -6,7 +6,9 @@
 //   50 TextFields: in time here, and in peak memory as whole processes (one start-up each, in
 //   turn, --process_runs of them);
 // - the same with the options a spin box's users set (shown precision, a unit, unit prefixes):
-//   the typed character against TextField's, the window against one of 50 editable SpinBoxes.
+//   the typed character and the window against TextField's. (Not against Qt Quick's SpinBox: in
+//   Qt 6.4 it holds integers only, and its indicators' textures outlive the window under the
+//   software renderer, which the sanitizers of the test suite's run report.)
 
 #include "ratio.h"
 
@@ -36,7 +38,6 @@ const char* const digboxField = "DigboxField { width: 120 }";
 const char* const textField = "TextField { width: 120 }";
 const char* const digboxFieldOptions =
     "DigboxField { width: 120; text: \"12.5\"; rules { displayDecimals: 2; suffix: \" mm\"; siPrefixes: true } }";
-const char* const spinBox = "SpinBox { width: 120; editable: true; value: 12 }";
 
 QByteArray document(const char* field, int count)
 {
@@ -139,11 +140,6 @@ void BM_DigboxFieldOptionsWindow(benchmark::State& state)
     showAndClose(state, digboxFieldOptions);
 }
 
-void BM_SpinBoxWindow(benchmark::State& state)
-{
-    showAndClose(state, spinBox);
-}
-
 void BM_DigboxFieldWindow(benchmark::State& state)
 {
     showAndClose(state, digboxField);
@@ -188,7 +184,6 @@ BENCHMARK(BM_DigboxFieldWindow)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TextFieldWindow)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DigboxFieldKeystrokeOptions);
 BENCHMARK(BM_DigboxFieldOptionsWindow)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SpinBoxWindow)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
@@ -202,7 +197,7 @@ int main(int argc, char** argv)
                                                {{"BM_DigboxFieldKeystroke", "BM_TextFieldKeystroke", 1.05},
                                                 {"BM_DigboxFieldWindow", "BM_TextFieldWindow", 1.1},
                                                 {"BM_DigboxFieldKeystrokeOptions", "BM_TextFieldKeystroke", 1.15},
-                                                {"BM_DigboxFieldOptionsWindow", "BM_SpinBoxWindow", 1.1}});
+                                                {"BM_DigboxFieldOptionsWindow", "BM_TextFieldWindow", 1.1}});
     if (arguments.processRuns > 0)
         compareProcesses(QCoreApplication::applicationFilePath(), arguments.processRuns);
     return result;

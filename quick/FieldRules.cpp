@@ -1187,6 +1187,8 @@ Item {
     parent: target
     width: target ? target.width : 0
     height: target ? target.height : 0
+    // Each binding here that follows the text runs again at every keystroke: as few as can be.
+    readonly property bool showing: target ? target.length > 0 || target.placeholderText === "" : false
     readonly property real room: target ? target.width - target.leftPadding - target.rightPadding : 0
     readonly property real shown: Math.min(cover && cover.visible ? cover.contentWidth : target ? target.contentWidth : 0, room)
     readonly property real start: !target ? 0
@@ -1194,7 +1196,7 @@ Item {
         : target.effectiveHorizontalAlignment === TextInput.AlignHCenter ? target.leftPadding + (room - shown) / 2
         : target.leftPadding
     component Unit: Text {
-        visible: units.target ? units.target.length > 0 || units.target.placeholderText === "" : false
+        visible: units.showing
         y: units.target ? units.target.topPadding : 0
         height: units.target ? units.target.height - units.target.topPadding - units.target.bottomPadding : 0
         font: units.target ? units.target.font : Qt.font({})
