@@ -9,6 +9,7 @@
 // character against QLineEdit's, and a window of 50 fields against one of 50 QDoubleSpinBoxes,
 // built and shown until painted, in this process and as whole processes (peak memory).
 
+#include "painted.h"
 #include "ratio.h"
 
 #include <Digbox/component/Digbox.h>
@@ -92,19 +93,7 @@ void showWindowOf(Make make)
     auto* column = new QVBoxLayout(&window);
     for (int i = 0; i < windowFields; ++i)
         column->addWidget(make(&window));
-    struct PaintWatch : QObject {
-        bool painted = false;
-        bool eventFilter(QObject*, QEvent* event) override
-        {
-            painted = painted || event->type() == QEvent::Paint;
-            return false;
-        }
-    } watch;
-    window.installEventFilter(&watch);
-    window.show();
-    while (!watch.painted)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    window.removeEventFilter(&watch);
+    showUntilPainted(&window);
 }
 
 QWidget* digboxField(QWidget* parent)

@@ -8,6 +8,7 @@
 //   remark) on a test.ini of 10,000 configurations, against libinih parsing the same file.
 
 #include "inih_peer.h"
+#include "painted.h"
 #include "ratio.h"
 #include "stock_testbench.h"
 
@@ -32,24 +33,6 @@
 using namespace Digbox;
 
 namespace {
-
-// Processes events until the window has been painted once.
-void showUntilPainted(QWidget* window)
-{
-    struct PaintWatch : QObject {
-        bool painted = false;
-        bool eventFilter(QObject*, QEvent* event) override
-        {
-            painted = painted || event->type() == QEvent::Paint;
-            return false;
-        }
-    } watch;
-    window->installEventFilter(&watch);
-    window->show();
-    while (!watch.painted)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    window->removeEventFilter(&watch);
-}
 
 void BM_TestBenchStartup(benchmark::State& state)
 {

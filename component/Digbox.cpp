@@ -862,15 +862,23 @@ QString TDigbox::prefix() const
     return d->prefix;
 }
 
+bool TDigbox::setUnit(QString Private::*which, const QString& unit)
+{
+    const auto shown = [this] { return !d->prefix.isEmpty() || !d->suffix.isEmpty(); };
+    const bool before = shown();
+    if (!assign(d.get()->*which, unit))
+        return false;
+    if (before != shown())
+        ResetAccessibleInterface(this); // the value read with the units comes and goes with them
+    d->unit = d->suffix.trimmed().toStdString();
+    makeRoom();
+    return true;
+}
+
 void TDigbox::setPrefix(const QString& prefix)
 {
-    const bool units = !d->prefix.isEmpty() || !d->suffix.isEmpty();
-    if (!assign(d->prefix, prefix))
-        return;
-    if (units != (!d->prefix.isEmpty() || !d->suffix.isEmpty()))
-        ResetAccessibleInterface(this); // the value read with the units comes and goes with them
-    makeRoom();
-    emit prefixChanged(prefix);
+    if (setUnit(&Private::prefix, prefix))
+        emit prefixChanged(prefix);
 }
 
 QString TDigbox::suffix() const
@@ -880,13 +888,8 @@ QString TDigbox::suffix() const
 
 void TDigbox::setSuffix(const QString& suffix)
 {
-    const bool units = !d->prefix.isEmpty() || !d->suffix.isEmpty();
-    if (!assign(d->suffix, suffix))
+    if (!setUnit(&Private::suffix, suffix))
         return;
-    if (units != (!d->prefix.isEmpty() || !d->suffix.isEmpty()))
-        ResetAccessibleInterface(this); // the value read with the units comes and goes with them
-    d->unit = suffix.trimmed().toStdString();
-    makeRoom();
     const QPointer<TDigbox> alive(this);
     emit suffixChanged(suffix);
     if (alive && d->siPrefixes)

@@ -563,12 +563,14 @@ private:
     DIGBOX_WIDGETS_NO_EXPORT rules::ExpressionError unreadable() const;
     // The warning for a text with no value, with its reason.
     DIGBOX_WIDGETS_NO_EXPORT void warnUnreadable(rules::ExpressionError reason);
+    // Sets the prefix or the suffix; false when it did not move.
+    struct Private;
+    DIGBOX_WIDGETS_NO_EXPORT bool setUnit(QString Private::*which, const QString& unit);
     // The text margins that make room for the prefix, the suffix and the step buttons.
     DIGBOX_WIDGETS_NO_EXPORT void makeRoom();
     // The step buttons made, placed, and enabled where a step can be made.
     DIGBOX_WIDGETS_NO_EXPORT void updateButtons();
 
-    struct Private;
     const std::unique_ptr<Private> d;
 };
 
