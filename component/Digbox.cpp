@@ -83,11 +83,12 @@ struct TDigbox::Private {
     bool groupSeparatorShown = false;
     QString prefix;
     QString suffix;
-    std::string unit; // the suffix without blanks, as the rules take it
+    std::string unit; // the suffix without blanks, as the rules take it (a copy: a slot may set another mid-read)
     bool siPrefixes = false;
     ButtonSymbols buttonSymbols = NoButtons;
     QPointer<QToolButton> up; // the step buttons, made when first shown
     QPointer<QToolButton> down;
+    QMargins room; // what the units and the buttons add to the text margins
     std::optional<QString> lastAcceptable; // the text the field last told of as acceptable
     bool acceptable = false;   // the answer last given by acceptableNumberChanged (the empty text's at first)
     std::uint64_t changes = 0; // the change handlings begun, nested ones included
@@ -914,9 +915,11 @@ void TDigbox::setSiPrefixes(bool on)
 
 void TDigbox::makeRoom()
 {
+    // On top of the margins the line edit was given, which stay.
     const QFontMetrics metrics = fontMetrics();
     const int buttons = d->up ? d->up->width() : 0;
-    setTextMargins(metrics.horizontalAdvance(d->prefix), 0, metrics.horizontalAdvance(d->suffix) + buttons, 0);
+    const QMargins room(metrics.horizontalAdvance(d->prefix), 0, metrics.horizontalAdvance(d->suffix) + buttons, 0);
+    setTextMargins(textMargins() - std::exchange(d->room, room) + room);
     update();
 }
 
@@ -993,11 +996,11 @@ void TDigbox::changeEvent(QEvent* event)
         describeWarning();
     if (event->type() == QEvent::LocaleChange && d->localeSeparator)
         takeLocaleSeparator();
-    if (event->type() == QEvent::FontChange && (!d->prefix.isEmpty() || !d->suffix.isEmpty()))
-        makeRoom();
     if (d->up && (event->type() == QEvent::ReadOnlyChange || event->type() == QEvent::EnabledChange ||
                   event->type() == QEvent::StyleChange || event->type() == QEvent::LanguageChange))
         updateButtons();
+    if ((event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) && !d->room.isNull())
+        makeRoom(); // the units' and the buttons' widths
 }
 
 bool TDigbox::flag(std::uint8_t bit) const

@@ -302,21 +302,25 @@ public:
     /// prefix and suffix, empty at the start, are shown before and after the number, in the
     /// field's font and text colour, but are no part of its text: the caret, the selection, copy,
     /// undo and the keystroke filter never reach them, and text(), Numb and value hold the number
-    /// alone. They take their room from the line edit's text margins, which the field sets while
-    /// either is not empty. A paste that begins with the prefix or ends with the suffix (blanks
-    /// aside) leaves them out. Screen readers hear them with the number, as the accessible value.
-    /// Neither shows while the field is empty and a placeholder text shows instead.
+    /// alone. Their room is added to the line edit's text margins (set any margins of your own
+    /// before the units). A paste that begins with the prefix or ends with the suffix (blanks
+    /// aside) leaves them out, unless the unit holds a digit, a sign or a separator. Screen readers
+    /// hear them with the number, as the accessible value. Neither shows while the field is empty
+    /// and a placeholder text shows instead.
     ///
     /// siPrefixes, off at the start: a number may end in a unit prefix, "4.7k", "5n", "2.2M",
     /// "10µ" or "10u", and reads as the number it stands for (4700, 5E-9). The prefixes are f, p,
-    /// n, u (or µ), m, k, M, G, T and P, told apart by case ("m" milli, "M" mega); "E" and "e"
-    /// stay the exponent, never exa, and a number takes either an exponent or a prefix. A letter
-    /// typed at the end of a number passes the filter as itself; any other letter follows the
-    /// exponent rule. Letters that make no prefix ("4.7q", "4k7", the suffix typed in as "12mm")
-    /// stay as typed, in the warning state, with the reason as the accessible description, and a
-    /// read of Numb raises EConvertError for them. For integers only, the prefixes below one are
-    /// refused. With shown precision, the number is shown with the prefix that leaves one to three
-    /// digits before the separator ("4.70k").
+    /// n, u (or µ, or the Greek μ, taken as µ), m, k, M, G, T and P, told apart by case ("m" milli,
+    /// "M" mega); "E" and "e" stay the exponent, never exa, and a number takes either an exponent
+    /// or a prefix. A letter typed at the end of a number passes the filter as itself; any other
+    /// letter follows the exponent rule. Letters that make no prefix ("4.7q", "4k7", the suffix
+    /// typed in as "12mm") stay as typed, in the warning state, with the reason as the accessible
+    /// description, and a read of Numb raises EConvertError for them. Where the suffix is itself a
+    /// prefix letter (" m"), that letter typed after a number is the unit typed in, not milli. For
+    /// integers only, the prefixes below one are refused as typed; a program's text with one reads
+    /// as the text with its exponent would ("5m" as "5E-3", rewritten to "0"). With shown precision,
+    /// the number is shown with the prefix that leaves one to three digits before the separator
+    /// ("4.70k").
     ///@{
 
     QString prefix() const; ///< Empty at the start.
@@ -331,7 +335,7 @@ public:
     /// focus, so the typing goes on around a click. A button is disabled while no step can be
     /// made its way: stepping off (Increment 0), the field read-only or disabled, the number at
     /// its bound, or a text that gives no number. Screen readers find them as buttons named "Step
-    /// up" and "Step down". Their room is taken from the line edit's text margins, as the units'.
+    /// up" and "Step down". Their room is added to the line edit's text margins, as the units'.
     ///@{
 
     ButtonSymbols buttonSymbols() const; ///< NoButtons at the start.

@@ -25,6 +25,8 @@ inline constexpr char enterKey = 13;
 
 inline char toSingleByte(char32_t c)
 {
+    if (c == U'\u03BC')
+        c = U'\u00B5'; // the Greek small mu, which keyboards type for micro, is the micro sign
     const int byte = UnicodeToCp1251(c);
     return byte < 0 ? '?' : static_cast<char>(byte);
 }
@@ -185,13 +187,23 @@ inline QString withAsciiOperators(QString pasted)
 
 // A paste without the units a field shows around its number: the prefix at its start and the
 // suffix at its end, blanks aside, as a copy of the whole field's "12.5 mm" holds them.
+// A unit that holds a character of a number (a digit, a sign, a separator) is left in place:
+// taking it away could leave another number ("122" with the suffix "2").
 inline QString withoutUnits(const QString& pasted, const QString& prefix, const QString& suffix)
 {
     if (prefix.isEmpty() && suffix.isEmpty())
         return pasted;
+    const auto apart = [](const QString& unit) {
+        const QString bare = unit.trimmed();
+        for (QChar c : bare) {
+            if (c.isDigit() || c == u'-' || c == u'+' || c == u',' || c == u'.' || c == u'\u2212')
+                return QString();
+        }
+        return bare;
+    };
     QString number = pasted.trimmed();
-    const QString before = prefix.trimmed();
-    const QString after = suffix.trimmed();
+    const QString before = apart(prefix);
+    const QString after = apart(suffix);
     if (!before.isEmpty() && number.startsWith(before))
         number.remove(0, before.size());
     if (!after.isEmpty() && number.endsWith(after))

@@ -122,7 +122,6 @@ struct FieldRules::Private {
     rules::ExpressionError badReason = rules::ExpressionError::None;
     QString prefix;
     QString suffix;
-    std::string unit;                 // the suffix without blanks, as options.unit sees it
     QPointer<QQuickItem> units;       // the prefix, the suffix and the step buttons, made when first set
     ButtonSymbols buttonSymbols = NoButtons;
     bool groupSeparatorShown = false;
@@ -134,7 +133,6 @@ struct FieldRules::Private {
     EditHistory history;
     int changeDepth = 0;              // change handlings under way; a change inside one belongs to it
     bool restoring = false;           // undo or redo writes the text
-    bool restPending = false;         // the caret or the selection moved since the history last saw them
     bool usersChange = false;         // the change under way is the user's edit, not the program's write
     bool keyboardTracking = true;
     CorrectionMode correctionMode = KeepAndFlag;
@@ -163,12 +161,6 @@ struct FieldRules::Private {
     std::pair<int, int> selection() const
     {
         return {meta.selectionStart.read(field).toInt(), meta.selectionEnd.read(field).toInt()};
-    }
-    // The history told where the caret and the selection have moved to, if they have.
-    void settle()
-    {
-        if (std::exchange(restPending, false) && field)
-            history.rest(state());
     }
     // The text, the caret and the selection's other end.
     FieldState state() const
@@ -645,7 +637,7 @@ void FieldRules::onTextChanged()
     const auto settle = qScopeGuard([this, outermost] {
         --d->changeDepth;
         if (outermost && d->field) {
-            d->restPending = true; // the field at rest, read when the next event comes
+            d->history.rest(d->state());
             updateShown();
         }
     });
@@ -660,10 +652,8 @@ void FieldRules::onTextEdited()
 
 void FieldRules::onCaretMoved()
 {
-    // Read when the next event may begin an edit: the caret moves two or three times at every
-    // keystroke, and reading the field's state each time would cost every keystroke that much.
-    if (d->changeDepth == 0)
-        d->restPending = true;
+    if (d->changeDepth == 0 && d->field)
+        d->history.rest(d->state());
 }
 
 void FieldRules::editForUser(const std::function<void()>& edit)
@@ -1131,8 +1121,7 @@ void FieldRules::setSuffix(const QString& suffix)
 {
     if (!assign(d->suffix, suffix))
         return;
-    d->unit = suffix.trimmed().toStdString();
-    d->options.unit = d->unit;
+    d->options.unit = suffix.trimmed().toStdString();
     const Private::Running running(this);
     showBeside();
     describeStepping();
@@ -1395,7 +1384,6 @@ bool FieldRules::eventFilter(QObject* watched, QEvent* event)
         return true; // kept back, or the field is gone, and the rules with it
     if (d->inserting)
         return false;
-    d->settle(); // the caret and the selection as the user left them, before this event acts
     switch (event->type()) {
     case QEvent::KeyPress:
         return filterKey(static_cast<QKeyEvent*>(event));

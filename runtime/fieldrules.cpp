@@ -206,7 +206,7 @@ Unprefixed unprefixed(std::string_view text, const Options& options)
     scaled += 'E';
     scaled += std::to_string(*power);
     if (TryStrToFloat(scaled, options.separator).status != FloatParseStatus::Ok)
-        return invalid(ExpressionError::TooLarge);
+        return invalid(ExpressionError::PrefixTooLarge);
     return {Unprefixed::Kind::Number, std::move(scaled), ExpressionError::None};
 }
 
@@ -347,6 +347,7 @@ const char* describe(ExpressionError error) noexcept
     case ExpressionError::UnknownPrefix: return "an unknown unit prefix";
     case ExpressionError::MisplacedPrefix: return "a unit prefix ends a number without exponent";
     case ExpressionError::UnitTyped: return "the field shows the unit: type the number alone";
+    case ExpressionError::PrefixTooLarge: return "a number too large";
     }
     return "";
 }
@@ -354,7 +355,7 @@ const char* describe(ExpressionError error) noexcept
 bool isPrefixError(ExpressionError error) noexcept
 {
     return error == ExpressionError::UnknownPrefix || error == ExpressionError::MisplacedPrefix ||
-           error == ExpressionError::UnitTyped;
+           error == ExpressionError::UnitTyped || error == ExpressionError::PrefixTooLarge;
 }
 
 void raiseExpression(std::string_view text, ExpressionError error)

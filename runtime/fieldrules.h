@@ -26,7 +26,7 @@ struct Options {
     bool required = false;     ///< with allowEmpty, the empty text is not acceptable
     bool acceptsExpression = false; ///< arithmetic: + - * / and parentheses pass the filter
     bool siPrefixes = false;   ///< a unit prefix may end a number: "4.7k", "10u"
-    std::string_view unit{};   ///< the unit shown after the number (UTF-8, blanks left out), if any
+    std::string unit{};        ///< the unit shown after the number (UTF-8, blanks left out), if any
 };
 
 /// Why an expression has no value.
@@ -42,6 +42,7 @@ enum class ExpressionError : std::uint8_t {
     UnknownPrefix,   ///< the letters are no unit prefix
     MisplacedPrefix, ///< something follows the prefix, or the number has an exponent as well
     UnitTyped,       ///< the letters end with the unit, which the field shows on its own
+    PrefixTooLarge,  ///< the number scaled by its prefix is beyond the largest double
 };
 
 /// The power of ten that a unit prefix (UTF-8) stands for: f p n u (or µ) m k M G T P, from -15
@@ -63,8 +64,10 @@ struct Unprefixed {
 
 /// Reads a number followed by letters (blanks between them allowed): with a known prefix and
 /// nothing after it, the number scaled by it; letters that end with options.unit are the unit typed
-/// in; other letters, or anything after them, or a number with an exponent as well, give no value,
-/// nor does a scaled value beyond the largest double. A text that does not begin with a number
+/// in (so where the unit is itself a prefix letter, metres, that letter alone is the unit typed
+/// in); other letters, or anything after them, or a number with an exponent as well, give no
+/// value, nor does a scaled value beyond the largest double. Number holds the exponent form, which
+/// a read takes as it takes such a text: for integers, "5m" reads as "5E-3" does. A text that does not begin with a number
 /// followed by such letters is Plain. Only with options.siPrefixes; Plain otherwise.
 Unprefixed unprefixed(std::string_view text, const Options& options);
 

@@ -1675,6 +1675,32 @@ private slots:
         QCOMPARE(QGuiApplication::clipboard()->text(), text);
     }
 
+    // A slot that sets another unit while the field reads (here, the write of an evaluated
+    // expression runs the change handling): the read goes on with a unit of its own, never with
+    // the text that the new one freed. Under the sanitizer this caught a use after free.
+    void aUnitSetInASlotDuringAReadIsReadSafely()
+    {
+        QWidget window;
+        TDigbox box(&window);
+        box.setAcceptsExpression(true);
+        box.setSiPrefixes(true);
+        box.setSuffix(" " + QString(20, u'x')); // longer than a short string's own buffer
+        window.show();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        box.setFocus();
+        box.setText("2+3"); // typed, it waits for Enter while the field has the focus
+        bool first = true;
+        connect(&box, &TDigbox::Changed, &box, [&] {
+            if (!std::exchange(first, false))
+                return;
+            box.setSuffix(" " + QString(60, u'y'));
+            box.setText("5" + QString(30, u'q'));
+        });
+        QVERIFY_THROWS_EXCEPTION(EConvertError, box.Numb()); // "5qqq...": no unit prefix
+        QCOMPARE(box.text(), "5" + QString(30, u'q'));
+        QVERIFY(box.GranError()); // kept as written, warned
+    }
+
     void stepButtonsStepWhereAStepCanBeMade_data()
     {
         QTest::addColumn<int>("symbols");
@@ -1752,20 +1778,24 @@ private slots:
         QWidget window;
         TDigbox box(&window);
         box.SetIncrement(1);
+        box.setTextMargins(3, 0, 4, 0); // the program's own, which stay
         box.setButtonSymbols(TDigbox::UpDownArrows);
         box.setSuffix(" mm");
         const QMargins margins = box.textMargins();
         window.show();
         QVERIFY(QTest::qWaitForWindowActive(&window));
         QToolButton* up = box.findChildren<QToolButton*>().first();
-        QCOMPARE(margins.right(), box.fontMetrics().horizontalAdvance(" mm") + up->width());
+        QCOMPARE(margins.left(), 3);
+        QCOMPARE(margins.right(), 4 + box.fontMetrics().horizontalAdvance(" mm") + up->width());
         box.setText("1");
         QTest::mousePress(up, Qt::LeftButton);
         QTRY_VERIFY(box.value() >= 4);
         QTest::mouseRelease(up, Qt::LeftButton);
         box.setButtonSymbols(TDigbox::NoButtons);
         QVERIFY(box.findChildren<QToolButton*>().isEmpty());
-        QCOMPARE(box.textMargins().right(), box.fontMetrics().horizontalAdvance(" mm"));
+        QCOMPARE(box.textMargins().right(), 4 + box.fontMetrics().horizontalAdvance(" mm"));
+        box.setSuffix(QString());
+        QCOMPARE(box.textMargins(), QMargins(3, 0, 4, 0));
     }
 
     // Leaving the field ends the typing before editingFinished: a correction is made and the number

@@ -813,6 +813,10 @@ void SameAsWidget::unitsAsTheFieldIsTold_data()
     QTest::newRow("a paste leaves the units out")
         << QStringList{"prefix=\u2248", "suffix= mm"} << QStringList{"paste:\u2248 12.5 mm"}
         << "12.5 | 12.5 | | \u224812.5 mm | | 12.5";
+    QTest::newRow("the Greek mu is micro")
+        << prefixes << QStringList{"type:10", "paste:\u03BC"} << "10\u00B5 | 1e-05 | | 10\u00B5 | | 10\u00B5";
+    QTest::newRow("a unit with a digit stays in a paste")
+        << QStringList{"suffix=2"} << QStringList{"paste:122"} << "122 | 122 | | 1222 | | 122";
     QTest::newRow("units read out with the number")
         << QStringList{"prefix=$", "increment=1"} << QStringList{"type:3", "type:^"} << "4 | 4 | | $4 | | 4";
 }

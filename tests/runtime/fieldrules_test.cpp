@@ -187,7 +187,7 @@ INSTANTIATE_TEST_SUITE_P(
                              "999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999"
                              "999999999999999999999999999999999999999999999999999999999999999999999999999999999999999999"
                              "99999999999999999999999999999999999999P",
-                             false, Verdict::Invalid, 0, ExpressionError::TooLarge},
+                             false, Verdict::Invalid, 0, ExpressionError::PrefixTooLarge},
                     Prefixed{"k", false, Verdict::Repair, 0, ExpressionError::None})); // no number: repaired, as always
 
 // A prefix types only at the end of a number, and only one; what is no prefix still passes, so
