@@ -234,8 +234,7 @@ void TEdit::restore(const std::optional<FieldState>& shown)
 
 void TEdit::editForUser(const std::function<void()>& edit)
 {
-    d->history.editedByUser();
-    d->history.nextEditKind(EditKind::Other);
+    d->history.userActionBegins();
     const QPointer<TEdit> alive(this);
     const auto ended = qScopeGuard([&] {
         if (alive)

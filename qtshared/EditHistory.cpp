@@ -17,7 +17,11 @@ bool EditHistory::changed()
 {
     const EditKind kind = std::exchange(m_nextKind, EditKind::Other);
     m_settling = true;
-    if (!std::exchange(m_userEdit, false)) {
+    if (m_inAction && std::exchange(m_actionStepped, true)) {
+        m_redo.clear();
+        return true; // a later change of the same action: part of its step
+    }
+    if (!std::exchange(m_userEdit, false) && !m_inAction) {
         clear();
         return false;
     }

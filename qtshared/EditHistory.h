@@ -52,6 +52,17 @@ public:
     void userActionEnded() noexcept
     {
         m_userEdit = false;
+        m_inAction = false;
+        m_nextKind = EditKind::Other;
+    }
+    /// An action of the user's that the field carries out itself begins (a step, a repair or a
+    /// correction at leave): every change until userActionEnded is the user's, and together they
+    /// are one step (a step from a text that a read repairs first writes twice).
+    void userActionBegins() noexcept
+    {
+        m_userEdit = true;
+        m_inAction = true;
+        m_actionStepped = false;
         m_nextKind = EditKind::Other;
     }
 
@@ -82,6 +93,8 @@ private:
     std::optional<EditKind> m_run;     // the kind of the run under way, while one is
     bool m_settling = false;           // a change began: its rest is where the run goes on from
     bool m_userEdit = false;
+    bool m_inAction = false;      // between userActionBegins and userActionEnded
+    bool m_actionStepped = false; // the action under way has made its step
     EditKind m_nextKind = EditKind::Other;
 };
 

@@ -658,8 +658,7 @@ void FieldRules::onCaretMoved()
 
 void FieldRules::editForUser(const std::function<void()>& edit)
 {
-    d->history.editedByUser();
-    d->history.nextEditKind(EditKind::Other);
+    d->history.userActionBegins();
     const auto ended = qScopeGuard([this] { d->history.userActionEnded(); });
     edit();
 }

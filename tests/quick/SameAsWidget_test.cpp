@@ -46,6 +46,7 @@ private slots:
     void adaptiveStepsAsQtsSpinBox();
     void emptyAndBadInputAsTheFieldIsTold_data();
     void emptyAndBadInputAsTheFieldIsTold();
+    void aStepFromATextARepairChangesIsOneEditOfTheUsers();
     void unitsAsTheFieldIsTold_data();
     void unitsAsTheFieldIsTold();
     void theNumberIsToldAsKeyboardTrackingSays_data();
@@ -777,6 +778,30 @@ void SameAsWidget::emptyAndBadInputAsTheFieldIsTold()
     QVERIFY(both.focusItem());
     ItemSide item{*both.field};
     QCOMPARE(runScript(script, &both.window, item), states);
+}
+
+// A step from the empty text first repairs it to "0", then steps: two writes, one edit of the
+// user's, which valueModified tells and one undo takes back (before, the second write counted as
+// the program's: nothing was told, and the history was cleared).
+void SameAsWidget::aStepFromATextARepairChangesIsOneEditOfTheUsers()
+{
+    BothFields both(engine);
+    QVERIFY(both.set(QStringLiteral("increment"), 0.5));
+    const auto play = [](QObject* keys, QObject* field, auto side) {
+        QSignalSpy modified(field, SIGNAL(valueModified(double)));
+        QStringList states = runScript({"type:^"}, keys, side);
+        states << QStringLiteral("modified %1").arg(modified.size() == 1 ? modified.first().first().toDouble() : -1);
+        states << runScript({"undo", "undo", "redo"}, keys, side);
+        return states;
+    };
+    QVERIFY(both.focusWidget());
+    // Undo brings back the empty text, which the field repairs to "0" at once, as it does every
+    // empty text; there is nothing further back.
+    const QStringList expected{"type:^: \"0.5\" acceptable", "modified 0.5", "undo: \"0\" acceptable",
+                               "undo: \"0\" acceptable", "redo: \"0.5\" acceptable"};
+    QCOMPARE(play(&both.box, &both.box, WidgetSide{both.box}), expected);
+    QVERIFY(both.focusItem());
+    QCOMPARE(play(&both.window, both.field.get(), ItemSide{*both.field}), expected);
 }
 
 void SameAsWidget::unitsAsTheFieldIsTold_data()
