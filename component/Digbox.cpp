@@ -232,10 +232,7 @@ void TDigbox::setAcceptsExpression(bool on)
 
 rules::ExpressionError TDigbox::unreadable() const
 {
-    if (!d->siPrefixes || isTypedExpression())
-        return rules::ExpressionError::None;
-    const rules::Unprefixed read = rules::unprefixed(Text(), OptionsOf(*this));
-    return read.kind == rules::Unprefixed::Kind::Invalid ? read.error : rules::ExpressionError::None;
+    return d->siPrefixes ? rules::unreadable(Text(), OptionsOf(*this)) : rules::ExpressionError::None;
 }
 
 void TDigbox::warnUnreadable(rules::ExpressionError reason)

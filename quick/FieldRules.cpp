@@ -762,10 +762,7 @@ void FieldRules::readHalfTyped()
 
 rules::ExpressionError FieldRules::unreadable() const
 {
-    if (!d->options.siPrefixes || !d->field || isTypedExpression())
-        return rules::ExpressionError::None;
-    const rules::Unprefixed read = rules::unprefixed(d->utf8(), d->options);
-    return read.kind == rules::Unprefixed::Kind::Invalid ? read.error : rules::ExpressionError::None;
+    return d->options.siPrefixes && d->field ? rules::unreadable(d->utf8(), d->options) : rules::ExpressionError::None;
 }
 
 void FieldRules::warnUnreadable(rules::ExpressionError reason)

@@ -176,6 +176,14 @@ std::optional<int> prefixPower(std::string_view prefix) noexcept
     return std::nullopt;
 }
 
+ExpressionError unreadable(std::string_view text, const Options& options)
+{
+    if (!options.siPrefixes || isExpression(text, options))
+        return ExpressionError::None;
+    const Unprefixed read = unprefixed(text, options);
+    return read.kind == Unprefixed::Kind::Invalid ? read.error : ExpressionError::None;
+}
+
 Unprefixed unprefixed(std::string_view text, const Options& options)
 {
     if (!options.siPrefixes)

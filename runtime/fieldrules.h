@@ -62,6 +62,10 @@ struct Unprefixed {
     ExpressionError error = ExpressionError::None;
 };
 
+/// Why a field's text, a number followed by letters, has no value (siPrefixes), or None: for
+/// a text the field takes as it stands, not for an expression it evaluates later.
+ExpressionError unreadable(std::string_view text, const Options& options);
+
 /// Reads a number followed by letters (blanks between them allowed): with a known prefix and
 /// nothing after it, the number scaled by it; letters that end with options.unit are the unit typed
 /// in (so where the unit is itself a prefix letter, metres, that letter alone is the unit typed
