@@ -563,6 +563,51 @@ std::string FloatToStr(double value)
     return FloatToStr(value, DecimalSeparator());
 }
 
+std::string ExactFloatToStr(double value, char separator)
+{
+    std::string text = FloatToStr(value, separator);
+    const FloatParseResult back = TryStrToFloat(text, separator);
+    if (!std::isfinite(value) || (back.status == FloatParseStatus::Ok && back.value == value))
+        return text;
+    // The standard conversion's shortest text that reads back, "-d.ddde-XX", laid out as the
+    // float text is: plain for a magnitude in -3..15, else scientific.
+    char shortest[64];
+    const char* const end = std::to_chars(shortest, shortest + sizeof shortest, value, std::chars_format::scientific).ptr;
+    const std::string_view all(shortest, static_cast<std::size_t>(end - shortest));
+    const std::size_t e = all.find('e');
+    std::string digits;
+    for (const char c : all.substr(0, e))
+        if (c >= '0' && c <= '9')
+            digits += c;
+    while (digits.size() > 1 && digits.back() == '0')
+        digits.pop_back();
+    std::string_view exponent = all.substr(e + 1);
+    if (exponent.front() == '+')
+        exponent.remove_prefix(1);
+    int power = 0;
+    std::from_chars(exponent.data(), exponent.data() + exponent.size(), power);
+    const int D = power + 1; // 0.ddd x 10^D
+    const int count = static_cast<int>(digits.size());
+    text.assign(value < 0 ? "-" : "");
+    if (D >= -3 && D <= 15) {
+        if (D >= 1) {
+            text.append(digits, 0, static_cast<std::size_t>(std::min(count, D)));
+            if (count > D)
+                text.append(1, separator).append(digits, static_cast<std::size_t>(D));
+            else
+                text.append(static_cast<std::size_t>(D - count), '0');
+        } else {
+            text.append(1, '0').append(1, separator).append(static_cast<std::size_t>(-D), '0').append(digits);
+        }
+    } else {
+        text.append(1, digits[0]);
+        if (count > 1)
+            text.append(1, separator).append(digits, 1);
+        text.append(1, 'E').append(std::to_string(D - 1));
+    }
+    return text;
+}
+
 std::string BoolToStr(bool value)
 {
     return value ? "True" : "False";

@@ -79,6 +79,12 @@ DIGBOX_RUNTIME_EXPORT std::string FloatToStr(double value, char decimalSeparator
 /// FloatToStr with the program's separator, DecimalSeparator().
 DIGBOX_RUNTIME_EXPORT std::string FloatToStr(double value);
 
+/// A float text that reads back as exactly the value: FloatToStr's text where it does (every value
+/// with at most 15 significant digits, 23.976 say), else the fewest digits that do, up to 17
+/// ("0,30000000000000004", "1,7976931348623157E308"), in the same notation. Zero of either sign is
+/// "0"; infinities and NaN as FloatToStr writes them.
+DIGBOX_RUNTIME_EXPORT std::string ExactFloatToStr(double value, char decimalSeparator);
+
 /// The largest number whose float text reads back as a number: 15 nines' worth of the largest
 /// double, rounded toward zero (1,79769313486231E308). The largest double itself is written
 /// 1,79769313486232E308, which reads as too large.

@@ -257,6 +257,29 @@ TEST(FloatText, WhatItWritesReadsBack)
     }
 }
 
+class ExactFloatText : public testing::TestWithParam<TextCase> {};
+
+// The text an editor of a stored number starts from: the float text where that reads back, else
+// the fewest digits that do, and always exactly the value.
+TEST_P(ExactFloatText, ReadsBackAsTheSameDouble)
+{
+    const TextCase c = GetParam();
+    EXPECT_EQ(ExactFloatToStr(c.value, ','), c.text);
+    const FloatParseResult back = TryStrToFloat(c.text, ',');
+    ASSERT_EQ(back.status, FloatParseStatus::Ok);
+    EXPECT_EQ(back.value, c.value);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Examples, ExactFloatText,
+    testing::Values(TextCase{23.976, "23,976"}, TextCase{0.1 + 0.2, "0,30000000000000004"},
+                    TextCase{1.0 / 3, "0,3333333333333333"}, TextCase{-2.0 / 3, "-0,6666666666666666"},
+                    TextCase{dblMax, "1,7976931348623157E308"}, TextCase{-dblMax, "-1,7976931348623157E308"},
+                    TextCase{minDenormal, "4,94065645841247E-324"}, TextCase{1e23, "1E23"}, TextCase{0.0, "0"},
+                    TextCase{9007199254740993.0, "9,007199254740992E15"}, TextCase{123456789012345.67, "123456789012345,67"},
+                    TextCase{0.00012345678901234567, "0,00012345678901234567"},
+                    TextCase{1234567890123456.7, "1,2345678901234568E15"}));
+
 struct IntCase {
     const char* text;
     std::int32_t expected;
