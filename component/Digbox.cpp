@@ -680,7 +680,7 @@ void TDigbox::setValue(double value)
 {
     if (!std::isfinite(value) && !(std::isnan(value) && d->allowEmpty))
         return; // no number to write
-    runHeld([&] { SetNumb(Variant(value)); });
+    runHeld([&] { SetText(rules::writeValueText(value, OptionsOf(*this))); });
 }
 
 bool TDigbox::Step(int count)

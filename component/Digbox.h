@@ -458,8 +458,11 @@ public Q_SLOTS:
     void setSingleStep(double value) { SetIncrement(value); } ///< SetIncrement()
     /// SetHGran(minimum), then SetVGran(maximum).
     void setRange(double minimum, double maximum);
-    /// Writes the number as SetNumb does. A slot, so an error (an integer beyond 32 bits) goes to
-    /// the exception handler, as an error of setText() does; write through SetNumb to catch it.
+    /// Writes the number as SetNumb does, except that a float text has as many digits as it takes
+    /// to read back as exactly the value (0.30000000000000004 keeps its 17), so that value() gives
+    /// back the double written, as item views and data widget mappers need of the USER property.
+    /// A slot, so an error (an integer beyond 32 bits) goes to the exception handler, as an error
+    /// of setText() does; write through SetNumb to catch it.
     /// NaN empties a field that allows it; otherwise NaN and the infinities change nothing.
     void setValue(double value);
     ///@}
@@ -528,6 +531,7 @@ protected:
 
 private:
     friend class AccessibleDigbox; // measures characters from the caret; changes as a person would
+    friend class ItemDelegate; // commits a cell before the field hears that it lost the focus
     friend rules::Options OptionsOf(const TDigbox& field); // the unit, kept as the rules take it
 
     // Helpers of the library's own, which no program calls: not exported, free to change.

@@ -548,7 +548,7 @@ void FieldRules::setValue(double value)
         return;
     }
     try {
-        d->write(rules::writeText(Variant(value), d->options));
+        d->write(rules::writeValueText(value, d->options));
     } catch (const Exception& error) {
         raise(error);
     }

@@ -159,8 +159,9 @@ public:
     /// What a read would yield now, without its effects: 0 for a text a read repairs, NaN for one
     /// whose read raises.
     double value() const;
-    /// Writes the number as the Widgets field's SetNumb does: integer text for integers only,
-    /// else float text of 15 digits. A value that does not fit leaves the text as it was and
+    /// Writes the number as the Widgets field's setValue does: integer text for integers only,
+    /// else float text with as many digits as it takes to read back as exactly the value (15 when
+    /// they do, up to 17). A value that does not fit leaves the text as it was and
     /// raises a JavaScript error for a JavaScript caller, or tells a QML warning for one in C++.
     void setValue(double value);
     /// While out of range, what the field says of it to assistive technology, in the language

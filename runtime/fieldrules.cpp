@@ -458,6 +458,13 @@ std::string writeText(const Variant& value, const Options& options)
     return FloatToStr(number, options.separator);
 }
 
+std::string writeValueText(double value, const Options& options)
+{
+    if (options.intOnly || !std::isfinite(value))
+        return writeText(Variant(value), options);
+    return ExactFloatToStr(value, options.separator);
+}
+
 double stepOf(double increment, const Options& options) noexcept
 {
     return options.intOnly ? std::max(1.0, std::nearbyint(increment)) : increment;

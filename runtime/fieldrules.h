@@ -273,6 +273,10 @@ bool canBecomeNumber(std::string_view text, const Options& options) noexcept;
 /// text. A double at the edge of the doubles, whose 15 digits rounded away from zero would read as
 /// too large, is written rounded toward zero, so that the text reads back as a number.
 std::string writeText(const Variant& value, const Options& options);
+/// The text a field writes for a double given as its value (the spin boxes' setValue): as
+/// writeText, but a float text that reads back as exactly the value (ExactFloatToStr), so that a
+/// value written and read again is the same double.
+std::string writeValueText(double value, const Options& options);
 
 /// The bounds a step keeps to, and that an acceptable number lies in.
 struct StepRange {
