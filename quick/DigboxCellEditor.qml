@@ -1,0 +1,73 @@
+// SPDX-License-Identifier: MIT
+import QtQuick
+import Digbox
+
+// DigboxField as a TableView's edit delegate (TableView.editDelegate, Qt 6.5 and later), set in
+// the view's delegate:
+//     delegate: TableViewDelegate { TableView.editDelegate: DigboxCellEditor { } }
+// It fills its cell, starts from the cell's exact number (Qt::EditRole; all of it selected, so
+// that typing replaces it) and writes back the number its text reads as, exactly, when the view
+// commits (Enter), on Enter itself and when it loses the focus. Escape closes it and writes
+// nothing. Nothing is written either for a text left as it started, an empty one, or a number
+// that is not acceptable (out of range, with the field's correctionMode leaving it so), as with
+// the Widgets delegate. Set the field's settings on it as on any DigboxField:
+//     DigboxCellEditor { hGran: 0; vGran: 10; granControl: true }
+DigboxField {
+    id: editor
+
+    // The role read and written: 2, Qt::EditRole, at the start.
+    property int role: 2
+    // The text the editor started from: left so, the cell is not written.
+    property string startText
+    // Escape was pressed: the view closes the editor, and nothing is written.
+    property bool cancelled: false
+
+    anchors.fill: parent
+    // A number of the cell's, not one passed through while typing, is what a correction goes
+    // back to; "-" may be typed first.
+    repairOnLeave: true
+    rules.keyboardTracking: false
+
+    // The view and the cell, found as the editor opens: it lies over its cell's item.
+    property var tableView: null
+    property int cellColumn: -1
+    property int cellRow: -1
+    function cellIndex() {
+        return tableView.modelIndex(Qt.point(cellColumn, cellRow))
+    }
+
+    // Writes the number into the cell, when there is one to write.
+    function commit() {
+        if (cancelled || !tableView || text === startText || text === "" || !acceptableNumber)
+            return
+        const index = cellIndex()
+        if (!index.valid)
+            return
+        tableView.model.setData(index, value, role)
+        startText = text
+    }
+
+    Component.onCompleted: {
+        tableView = parent ? parent.TableView.view : null
+        if (tableView) {
+            const cell = tableView.cellAtPosition(Qt.point(parent.x + 1, parent.y + 1), true)
+            cellColumn = cell.x
+            cellRow = cell.y
+            const data = tableView.model.data(cellIndex(), role)
+            if (data !== undefined && data !== null && data !== "")
+                value = data
+        }
+        startText = text
+        selectAll()
+        forceActiveFocus()
+        const attached = editor.TableView
+        if (attached.commit)
+            attached.commit.connect(editor.commit) // Qt 6.5 and later
+    }
+    onAccepted: commit()
+    onActiveFocusChanged: if (!activeFocus) commit()
+    Keys.onEscapePressed: (event) => {
+        cancelled = true
+        event.accepted = false // the view's: it closes the editor
+    }
+}
