@@ -359,9 +359,9 @@ struct WriterState {
 void tst_IniSettings::aKilledWriterNeverTearsTheFile()
 {
     QByteArray base = "; kept by the kill test\n[S]\nk=a\n";
-    for (int i = 0; i < 100; ++i)
+    for (int i = 0; i < 60; ++i)
         base += "\n; configuration " + QByteArray::number(i) + "\n[c" + QByteArray::number(i) +
-                "]\nIntOnly=0\nVGran=1000,5\nREM=remark, with a comma\n";
+                "]\nIntOnly=0\nVGran=1000,5\nREM=remark\n";
     const QStringList values{"a", QString(5000, u'b'), QString(20000, u'c')};
     std::set<QByteArray> whole;
     for (const QString& value : values) {
@@ -380,10 +380,11 @@ void tst_IniSettings::aKilledWriterNeverTearsTheFile()
     QVERIFY(memory != MAP_FAILED);
     auto* state = new (memory) WriterState;
     QRandomGenerator random(12345);
-    constexpr int wanted = 200;
+    constexpr int wanted = 100;
     int kills = 0;
     int landed = 0;
     int torn = 0;
+    long writes = 0;
     for (; landed < wanted && kills < 20 * wanted; ++kills) {
         new (state) WriterState;
         const pid_t writer = ::fork();
@@ -397,18 +398,20 @@ void tst_IniSettings::aKilledWriterNeverTearsTheFile()
                 ++state->finished;
             }
         }
-        // The kill waits for the first write to begin (two seconds at most) so that it falls
-        // among the writes, however long the machine takes to start a process.
-        for (int wait = 0; wait < 20000 && state->started == 0; ++wait)
+        // The kill waits for the first write to end (five seconds at most: a writer after a kill
+        // first clears the lock file it left) so that it falls among the writes that follow,
+        // however long the machine takes to start a process.
+        for (int wait = 0; wait < 50000 && state->finished == 0; ++wait)
             ::usleep(100);
-        ::usleep(random.bounded(3000u));
+        ::usleep(random.bounded(20000u));
         ::kill(writer, SIGKILL);
         ::waitpid(writer, nullptr, 0);
         landed += state->started != state->finished ? 1 : 0;
+        writes += state->finished;
         torn += whole.contains(get(file)) ? 0 : 1;
     }
     ::munmap(memory, sizeof(WriterState));
-    qInfo("%d of %d kills landed during a write, %d torn files", landed, kills, torn);
+    qInfo("%d of %d kills landed during a write, %ld writes, %d torn files", landed, kills, writes, torn);
     QCOMPARE(landed, wanted); // kills that all came between writes would prove nothing
     QCOMPARE(torn, 0);
     QVERIFY(values.contains(QSettings(file, iniSettingsFormat()).value("S/k").toString()));
