@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <algorithm>
 #include <cstring>
+#include <unordered_set>
 
 namespace Digbox {
 
@@ -344,6 +345,43 @@ std::vector<std::string> SectionNames(std::string_view bytes)
     return names;
 }
 
+namespace {
+
+std::string lowerAsciiName(std::string_view name)
+{
+    std::string lower(name);
+    std::transform(lower.begin(), lower.end(), lower.begin(), lowerAscii);
+    return lower;
+}
+
+} // namespace
+
+std::vector<Entry> Entries(std::string_view bytes)
+{
+    const Encoding encoding = DetectEncoding(bytes);
+    if (isUtf16(encoding))
+        return Entries(fromUtf16(bytes, encoding).text);
+    std::vector<Entry> entries;
+    // Names as lookups compare them, so that the first of each name wins as it does there.
+    std::unordered_set<std::string> sectionsSeen;
+    std::unordered_set<std::string> keysSeen;
+    bool visible = true; // the nameless section, before the first header
+    std::string section;
+    Lines lines(bytes);
+    Line line;
+    while (lines.next(line)) {
+        if (line.kind == Line::Kind::Header) {
+            keysSeen.clear();
+            visible = isNamed(line) && sectionsSeen.insert(lowerAsciiName(line.name)).second;
+            section = fromFile(line.name, encoding);
+        } else if (line.kind == Line::Kind::Key && visible && keysSeen.insert(lowerAsciiName(line.name)).second) {
+            entries.push_back(Entry{section, fromFile(line.name, encoding), decodeValue(line.value, encoding),
+                                    fromFile(line.value, encoding)});
+        }
+    }
+    return entries;
+}
+
 std::string CheckSectionName(std::string_view section)
 {
     if (section.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos)
@@ -365,10 +403,14 @@ std::string CheckKeyName(std::string_view key)
 
 namespace {
 
+// How the value handed to a write is to be stored: as text that reading gives back exactly, or as
+// the very characters the line is to hold.
+enum class Form { Text, Stored };
+
 std::optional<Edit> planEdit(std::string_view bytes, Encoding encoding, std::string_view section, std::string_view key,
-                             std::string_view value)
+                             std::string_view value, Form form)
 {
-    const auto stored = toFile(encodeValue(value), encoding);
+    const auto stored = toFile(form == Form::Text ? encodeValue(value) : std::string(value), encoding);
     const auto sectionText = toFile(section, encoding);
     const auto keyText = toFile(key, encoding);
     const auto sectionName = queryName(section, encoding);
@@ -409,7 +451,9 @@ std::optional<Edit> planEdit(std::string_view bytes, Encoding encoding, std::str
         } else if (line.kind == Line::Kind::Key && inTarget) {
             targetSeen = true;
             if (sameName(line.name, *keyName)) {
-                if (decodeValue(line.value, encoding) == value)
+                const std::string current =
+                    form == Form::Text ? decodeValue(line.value, encoding) : fromFile(line.value, encoding);
+                if (current == value)
                     return Edit{}; // already there: the file stays as it is
                 return Edit{line.valueBegin, line.end - line.valueBegin, *stored};
             }
@@ -436,17 +480,28 @@ bool hasNonAscii(std::string_view bytes)
     return std::any_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
 }
 
-} // namespace
+// A code page 1251 file is one that is not UTF-8. Should an edit take away its last bytes that
+// are not, what is left would read as UTF-8 and every other name or value with letters would
+// change its meaning; the whole file then goes over to UTF-8, each text as it read.
+std::optional<std::string> legacyTurnedUtf8(Encoding encoding, std::string_view after)
+{
+    if (encoding == Encoding::Cp1251 && IsValidUtf8(after) && hasNonAscii(after))
+        return Cp1251ToUtf8(after);
+    return std::nullopt;
+}
 
-std::optional<Edit> PlanWrite(std::string_view bytes, std::string_view section, std::string_view key,
-                              std::string_view value)
+std::optional<std::string> withValue(std::string_view bytes, std::string_view section, std::string_view key,
+                                     std::string_view value, Form form);
+
+std::optional<Edit> planWrite(std::string_view bytes, std::string_view section, std::string_view key,
+                              std::string_view value, Form form)
 {
     const Encoding encoding = bytes.empty() ? Encoding::Utf8 : DetectEncoding(bytes);
     if (isUtf16(encoding)) {
         // The edit is made on the text; the file stays UTF-16 with its mark, every other
         // character as it was. A file that is not UTF-16 throughout could not be kept so.
         const Utf16Text text = fromUtf16(bytes, encoding);
-        const auto edited = text.exact ? WithValue(text.text, section, key, value) : std::nullopt;
+        const auto edited = text.exact ? withValue(text.text, section, key, value, form) : std::nullopt;
         if (!edited)
             return std::nullopt;
         if (*edited == text.text)
@@ -455,17 +510,34 @@ std::optional<Edit> PlanWrite(std::string_view bytes, std::string_view section, 
         utf16.append(*Utf8ToUtf16(*edited, byteOrderOf(encoding)));
         return Edit{0, bytes.size(), std::move(utf16)};
     }
-    auto edit = planEdit(bytes, encoding, section, key, value);
+    auto edit = planEdit(bytes, encoding, section, key, value, form);
     if (!edit || encoding != Encoding::Cp1251 || edit->changesNothing())
         return edit;
-    // A code page 1251 file is one that is not UTF-8. Should the edit take away its last bytes
-    // that are not, what is left would read as UTF-8 and every other name or value with letters
-    // would change its meaning; the whole file then goes over to UTF-8, each text as it read.
     std::string after(bytes.substr(0, edit->at));
     after.append(edit->insert).append(bytes.substr(edit->at + edit->erase));
-    if (IsValidUtf8(after) && hasNonAscii(after))
-        return Edit{0, bytes.size(), Cp1251ToUtf8(after)};
+    if (auto utf8 = legacyTurnedUtf8(encoding, after))
+        return Edit{0, bytes.size(), std::move(*utf8)};
     return edit;
+}
+
+std::optional<std::string> withValue(std::string_view bytes, std::string_view section, std::string_view key,
+                                     std::string_view value, Form form)
+{
+    const auto edit = planWrite(bytes, section, key, value, form);
+    if (!edit)
+        return std::nullopt;
+    std::string out;
+    out.reserve(bytes.size() + edit->insert.size());
+    out.append(bytes.substr(0, edit->at)).append(edit->insert).append(bytes.substr(edit->at + edit->erase));
+    return out;
+}
+
+} // namespace
+
+std::optional<Edit> PlanWrite(std::string_view bytes, std::string_view section, std::string_view key,
+                              std::string_view value)
+{
+    return planWrite(bytes, section, key, value, Form::Text);
 }
 
 std::string WhyNotWritable(std::string_view bytes, std::string_view section, std::string_view key,
@@ -487,12 +559,78 @@ std::string WhyNotWritable(std::string_view bytes, std::string_view section, std
 std::optional<std::string> WithValue(std::string_view bytes, std::string_view section, std::string_view key,
                                      std::string_view value)
 {
-    const auto edit = PlanWrite(bytes, section, key, value);
-    if (!edit)
+    return withValue(bytes, section, key, value, Form::Text);
+}
+
+std::optional<std::string> WithStoredValue(std::string_view bytes, std::string_view section, std::string_view key,
+                                           std::string_view stored)
+{
+    if (stored.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos || trim(stored) != stored)
         return std::nullopt;
+    return withValue(bytes, section, key, stored, Form::Stored);
+}
+
+std::optional<std::string> WithoutKey(std::string_view bytes, std::string_view section, std::string_view key)
+{
+    const Encoding encoding = DetectEncoding(bytes);
+    if (isUtf16(encoding)) {
+        const Utf16Text text = fromUtf16(bytes, encoding);
+        const auto edited = text.exact ? WithoutKey(text.text, section, key) : std::nullopt;
+        if (!edited)
+            return std::nullopt;
+        if (*edited == text.text)
+            return std::string(bytes);
+        return std::string(bytes.substr(0, 2)).append(*Utf8ToUtf16(*edited, byteOrderOf(encoding)));
+    }
+    const auto sectionName = queryName(section, encoding);
+    const auto keyName = queryName(key, encoding);
+    if (!sectionName || !keyName)
+        return std::string(bytes); // no name in the file is spelled so
+
+    const bool nameless = sectionName->empty();
+    bool inTarget = nameless;
+    bool targetSeen = nameless;
+    bool targetEnded = false;
+    bool keepsHeader = nameless; // the nameless section has none to drop
+    std::size_t headerBegin = 0;
+    std::size_t targetEnd = bytes.size();
+    std::vector<std::pair<std::size_t, std::size_t>> cuts;
+    Lines lines(bytes);
+    Line line;
+    while (lines.next(line, inTarget)) {
+        if (line.kind == Line::Kind::Header) {
+            const bool named = isNamed(line) && sameName(line.name, *sectionName);
+            if (targetEnded || (inTarget && targetSeen)) {
+                if (!targetEnded)
+                    targetEnd = line.begin;
+                targetEnded = true;
+                inTarget = false;
+                keepsHeader = keepsHeader || named; // a later one of the name would come to light
+                continue;
+            }
+            inTarget = named;
+            targetSeen = targetSeen || named;
+            headerBegin = line.begin;
+        } else if (inTarget && line.kind == Line::Kind::Key && sameName(line.name, *keyName)) {
+            cuts.emplace_back(line.begin, line.next);
+        } else if (inTarget && line.kind != Line::Kind::Blank) {
+            keepsHeader = true;
+        }
+    }
+    if (cuts.empty())
+        return std::string(bytes);
+    if (!keepsHeader)
+        cuts.assign(1, {headerBegin, targetEnd});
     std::string out;
-    out.reserve(bytes.size() + edit->insert.size());
-    out.append(bytes.substr(0, edit->at)).append(edit->insert).append(bytes.substr(edit->at + edit->erase));
+    out.reserve(bytes.size());
+    std::size_t from = 0;
+    for (const auto& [begin, end] : cuts) {
+        out.append(bytes.substr(from, begin - from));
+        from = end;
+    }
+    out.append(bytes.substr(from));
+    if (auto utf8 = legacyTurnedUtf8(encoding, out))
+        return utf8;
     return out;
 }
 

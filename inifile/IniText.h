@@ -45,6 +45,20 @@ std::optional<std::string> FindValue(std::string_view bytes, std::string_view se
 /// The names of all section headers in file order, duplicates included.
 std::vector<std::string> SectionNames(std::string_view bytes);
 
+/// One key as a lookup finds it.
+struct Entry {
+    std::string section; ///< the section's name as the file spells it; "" for the nameless section
+    std::string key;     ///< the key's name as the file spells it
+    std::string value;   ///< the value exactly as FindValue gives it
+    std::string stored;  ///< the value as the line holds it: trimmed, cut at a NUL, quotes and escapes kept
+};
+
+/// Every key that FindValue finds, in file order, all texts as UTF-8: the keys of the first
+/// section of each name (later sections of that name are invisible), the first key of each name
+/// within it. Lines that are no key, and keys under a header without a name, are left out.
+/// Never fails: a text that is not INI gives what it holds of key lines.
+std::vector<Entry> Entries(std::string_view bytes);
+
 /// Why a name or value cannot be written; empty when it can.
 std::string CheckSectionName(std::string_view section);
 std::string CheckKeyName(std::string_view key);
@@ -74,6 +88,21 @@ std::string WhyNotWritable(std::string_view bytes, std::string_view section, std
 /// code page 1251 file cannot hold, or the file is UTF-16 that does not decode exactly.
 std::optional<std::string> WithValue(std::string_view bytes, std::string_view section,
                                                            std::string_view key, std::string_view value);
+
+/// WithValue for a value already in the notation the line is to hold (another program's quoting
+/// or escapes): written as it stands, neither quoted nor escaped, and compared as it stands, so
+/// that an equal stored value leaves the bytes as they are. Reading gives it back through
+/// Entry::stored. Returns nothing, as WithValue does, and also for a stored value that would not
+/// read back as it stands: one holding a line break or a NUL, or with blanks at its ends.
+std::optional<std::string> WithStoredValue(std::string_view bytes, std::string_view section,
+                                                                 std::string_view key, std::string_view stored);
+
+/// The bytes without the key: every line of that name in the first section of that name goes,
+/// so that no later duplicate comes to light. A section left with nothing but blank lines loses
+/// its header and those lines too, unless a later section has its name (which would then come
+/// to light); comments and lines that are no key keep it. Every other byte stays. The same bytes
+/// when the key is not there; nothing when the file is UTF-16 that does not decode exactly.
+std::optional<std::string> WithoutKey(std::string_view bytes, std::string_view section, std::string_view key);
 
 } // namespace ini
 

@@ -7,6 +7,21 @@
 
 using namespace Digbox;
 
+namespace Digbox::ini {
+
+// Entries compare and print whole in the checks below.
+bool operator==(const Entry& a, const Entry& b)
+{
+    return a.section == b.section && a.key == b.key && a.value == b.value && a.stored == b.stored;
+}
+
+void PrintTo(const Entry& e, std::ostream* out)
+{
+    *out << "[" << e.section << "] " << e.key << " = " << e.value << " (stored " << e.stored << ")";
+}
+
+} // namespace Digbox::ini
+
 namespace {
 
 using namespace std::string_literals;
@@ -177,6 +192,89 @@ TEST(Writing, RefusesWhatTheFileCannotHoldAndSaysWhy)
         EXPECT_EQ(ini::WithValue(c.bytes, "S", "k", c.value), std::nullopt) << c.why;
         EXPECT_EQ(ini::WhyNotWritable(c.bytes, "S", "k", c.value), c.why);
     }
+}
+
+TEST(Entries, WhatLookupsFindInFileOrder)
+{
+    const std::string text = "\xEF\xBB\xBF; note\ntop=1\n[b]\n x = \"a, b\" \nX=hidden\n#h=v\n[]\nnone=1\n[a]\nk=@lines:1\\n2\n"
+                             "[c\nz=in a\nline without equals\n[B]\ny=hidden too\n";
+    const std::vector<ini::Entry> expected{{"", "top", "1", "1"},
+                                           {"b", "x", "a, b", "\"a, b\""},
+                                           {"b", "#h", "v", "v"},
+                                           {"a", "k", "1\n2", "@lines:1\\n2"},
+                                           {"a", "z", "in a", "in a"}};
+    EXPECT_EQ(ini::Entries(text), expected);
+    for (const ini::Entry& e : expected)
+        EXPECT_EQ(ini::FindValue(text, e.section, e.key), e.value) << e.key;
+}
+
+TEST(Entries, EveryEncodingAsUtf8)
+{
+    EXPECT_EQ(ini::Entries("[\xD2\xE5\xF1\xF2]\n\xEA=\xE4\xE0\n"), (std::vector<ini::Entry>{{"Тест", "к", "да", "да"}}));
+    EXPECT_EQ(ini::Entries("\xFF\xFE[\0S\0]\0\n\0k\0=\0\x4F\x04"s), (std::vector<ini::Entry>{{"S", "k", "я", "я"}}));
+    EXPECT_TRUE(ini::Entries("").empty());
+}
+
+TEST(StoredValues, WrittenAsTheyStandAndComparedSo)
+{
+    // Quotes and backslashes stay: they belong to the notation of whoever reads the value.
+    const auto written = ini::WithStoredValue("[S]\r\nk=1\r\n", "S", "k", "\"a, b\", c\\\\d");
+    ASSERT_TRUE(written);
+    EXPECT_EQ(*written, "[S]\r\nk=\"a, b\", c\\\\d\r\n");
+    EXPECT_EQ(ini::Entries(*written).at(0).stored, "\"a, b\", c\\\\d");
+    // A stored value that is there already leaves the bytes alone, even where the text differs.
+    EXPECT_EQ(ini::WithStoredValue("[S]\nk = \"x\" \n", "S", "k", "\"x\""), "[S]\nk = \"x\" \n");
+    EXPECT_EQ(ini::WithValue("[S]\nk=x\n", "S", "k", "\"x\""), "[S]\nk=\"\"x\"\"\n");
+    EXPECT_EQ(ini::WithStoredValue("", "", "j", "\xD0\xB4"), "j=\xD0\xB4\r\n");
+    EXPECT_EQ(ini::WithStoredValue("[\xD2]\n", "\xD0\xA2", "j", "\xD0\xB4"), "[\xD2]\nj=\xE4\n"); // code page 1251 kept
+    for (const std::string& bad : {"a\nb"s, "a\rb"s, "a\0b"s, " a"s, "a\t"s})
+        EXPECT_EQ(ini::WithStoredValue("[S]\n", "S", "k", bad), std::nullopt) << bad;
+}
+
+struct RemoveCase {
+    std::string name;
+    std::string before;
+    std::string section;
+    std::string key;
+    std::string after;
+};
+
+class Removing : public testing::TestWithParam<RemoveCase> {};
+
+TEST_P(Removing, TakesTheKeysLinesOnly)
+{
+    const RemoveCase& c = GetParam();
+    const auto after = ini::WithoutKey(c.before, c.section, c.key);
+    ASSERT_TRUE(after.has_value());
+    EXPECT_EQ(*after, c.after);
+    EXPECT_EQ(ini::FindValue(*after, c.section, c.key), std::nullopt);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rules, Removing,
+    testing::Values(
+        RemoveCase{"OneLine", "[a]\r\nx=1\r\n  y = 2 \r\nz=3\r\n", "a", "Y", "[a]\r\nx=1\r\nz=3\r\n"},
+        RemoveCase{"MissingKeyLeavesAll", "[a]\nx=1\n", "a", "q", "[a]\nx=1\n"},
+        RemoveCase{"MissingSectionLeavesAll", "[a]\nx=1\n", "b", "x", "[a]\nx=1\n"},
+        RemoveCase{"DuplicatesGoToo", "[a]\nx=1\nX=2\ny=3\n", "a", "x", "[a]\ny=3\n"},
+        RemoveCase{"OnlyTheFirstSection", "[a]\nx=1\ny=1\n[a]\nx=2\n", "a", "x", "[a]\ny=1\n[a]\nx=2\n"},
+        RemoveCase{"EmptiedSectionGoesWithItsBlankLines", "[a]\nx=1\n\n[b]\nx=2\n\n[c]\n", "b", "x", "[a]\nx=1\n\n[c]\n"},
+        RemoveCase{"LastSectionWithoutLineEnding", "[a]\nx=1\n[b]\nx=2", "b", "x", "[a]\nx=1\n"},
+        RemoveCase{"CommentKeepsTheHeader", "[a]\n; why\nx=1\n[b]\n", "a", "x", "[a]\n; why\n[b]\n"},
+        RemoveCase{"UnknownLineKeepsTheHeader", "[a]\nx=1\nfree text\n", "a", "x", "[a]\nfree text\n"},
+        RemoveCase{"LaterSectionOfTheNameKeepsTheHeader", "[a]\nx=1\n[b]\n[A]\ny=2\n", "a", "x", "[a]\n[b]\n[A]\ny=2\n"},
+        RemoveCase{"NamelessSection", "\xEF\xBB\xBFk=1\nj=2\n[a]\nk=3\n", "", "k", "\xEF\xBB\xBFj=2\n[a]\nk=3\n"},
+        RemoveCase{"NamelessSectionEmptied", "k=1\n[a]\n", "", "k", "[a]\n"},
+        RemoveCase{"LastLineWithoutEnding", "[a]\nx=1\ny=2", "a", "y", "[a]\nx=1\n"},
+        RemoveCase{"CodePage1251", "[\xD2]\r\nk=\xE4\r\nj=1\r\n", "Т", "j", "[\xD2]\r\nk=\xE4\r\n"},
+        RemoveCase{"LegacyFileLosingItsLastLegacyBytes", "[a]\nx=\xE4\ny=\xD0\xB8\n", "a", "x", "[a]\ny=Рё\n"},
+        RemoveCase{"Utf16", "\xFF\xFE[\0S\0]\0\n\0k\0=\0\x4F\x04\n\0j\0=\0v\0"s, "S", "k",
+                   "\xFF\xFE[\0S\0]\0\n\0j\0=\0v\0"s}),
+    [](const testing::TestParamInfo<RemoveCase>& info) { return info.param.name; });
+
+TEST(Removing, RefusesAUtf16FileThatIsNotUtf16Throughout)
+{
+    EXPECT_EQ(ini::WithoutKey("\xFF\xFE[\0S\0]\0\n\0k\0=\0v\0\x00\xDC"s, "S", "k"), std::nullopt);
 }
 
 class Fixtures : public TempFolder {};
