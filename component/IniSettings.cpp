@@ -10,10 +10,12 @@
 #include <QtCore/QHash>
 #include <QtCore/QTemporaryFile>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <ranges>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -343,6 +345,30 @@ bool isLinesForm(const ini::Entry& entry)
     return stored.starts_with("@lines:");
 }
 
+// A value whose items IniFormat finds by its commas alone: nothing it quotes or escapes, no
+// comment, no typed notation. Most texts with a comma are such; they need no file of IniFormat's.
+bool isPlainList(std::string_view stored)
+{
+    return std::none_of(stored.begin(), stored.end(), [](char c) {
+        return c == '"' || c == '\'' || c == '\\' || c == ';' || c == '@' || (static_cast<unsigned char>(c) < 0x20 && c != '\t');
+    });
+}
+
+// The items of a plain list as IniFormat reads them: split at each ",", blanks around each dropped.
+QStringList plainItems(std::string_view value)
+{
+    QStringList items;
+    for (const auto part : std::views::split(value, ',')) {
+        std::string_view item(part.begin(), part.end());
+        while (!item.empty() && (item.front() == ' ' || item.front() == '\t'))
+            item.remove_prefix(1);
+        while (!item.empty() && (item.back() == ' ' || item.back() == '\t'))
+            item.remove_suffix(1);
+        items.push_back(QString::fromUtf8(item.data(), static_cast<qsizetype>(item.size())));
+    }
+    return items;
+}
+
 // One key of the file as QSettings sees it.
 struct FileKey {
     QString key;
@@ -368,11 +394,13 @@ std::vector<FileKey> readKeys(std::string_view bytes)
         const bool ours = isLinesForm(entry);
         const bool typed = !ours && entry.value.starts_with('@');
         const bool ambiguous = !ours && entry.value.find(',') != std::string::npos;
-        if (typed || ambiguous) {
+        QVariant value = QString::fromStdString(entry.value);
+        if (ambiguous && !typed && isPlainList(entry.stored)) {
+            value = QVariant::fromValue(IniText(value.toString(), plainItems(entry.value)));
+        } else if (typed || ambiguous) {
             askIniFormat.push_back(entry.stored);
             askedFor.push_back(keys.size());
         }
-        QVariant value = QString::fromStdString(entry.value);
         keys.push_back(FileKey{key, group, std::move(entry), std::move(value)});
     }
     // Should no file of IniFormat's be at hand, the values stay the texts they are.

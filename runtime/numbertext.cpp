@@ -575,37 +575,54 @@ std::string ExactFloatToStr(double value, char separator)
     const char* const end = std::to_chars(shortest, shortest + sizeof shortest, value, std::chars_format::scientific).ptr;
     const std::string_view all(shortest, static_cast<std::size_t>(end - shortest));
     const std::size_t e = all.find('e');
-    std::string digits;
+    char digits[24];
+    int count = 0;
     for (const char c : all.substr(0, e))
         if (c >= '0' && c <= '9')
-            digits += c;
-    while (digits.size() > 1 && digits.back() == '0')
-        digits.pop_back();
+            digits[count++] = c;
+    while (count > 1 && digits[count - 1] == '0')
+        --count;
     std::string_view exponent = all.substr(e + 1);
     if (exponent.front() == '+')
         exponent.remove_prefix(1);
     int power = 0;
     std::from_chars(exponent.data(), exponent.data() + exponent.size(), power);
     const int D = power + 1; // 0.ddd x 10^D
-    const int count = static_cast<int>(digits.size());
-    text.assign(value < 0 ? "-" : "");
+    // At most "-0," and three zeros, 17 digits, or "-d,", 16 digits and "E-324".
+    char buffer[48];
+    char* out = buffer;
+    if (value < 0)
+        *out++ = '-';
+    const auto put = [&out](const char* from, int n) {
+        for (int i = 0; i < n; ++i)
+            *out++ = from[i];
+    };
     if (D >= -3 && D <= 15) {
         if (D >= 1) {
-            text.append(digits, 0, static_cast<std::size_t>(std::min(count, D)));
-            if (count > D)
-                text.append(1, separator).append(digits, static_cast<std::size_t>(D));
-            else
-                text.append(static_cast<std::size_t>(D - count), '0');
+            put(digits, std::min(count, D));
+            if (count > D) {
+                *out++ = separator;
+                put(digits + D, count - D);
+            }
+            for (int i = count; i < D; ++i)
+                *out++ = '0';
         } else {
-            text.append(1, '0').append(1, separator).append(static_cast<std::size_t>(-D), '0').append(digits);
+            *out++ = '0';
+            *out++ = separator;
+            for (int i = 0; i < -D; ++i)
+                *out++ = '0';
+            put(digits, count);
         }
     } else {
-        text.append(1, digits[0]);
-        if (count > 1)
-            text.append(1, separator).append(digits, 1);
-        text.append(1, 'E').append(std::to_string(D - 1));
+        *out++ = digits[0];
+        if (count > 1) {
+            *out++ = separator;
+            put(digits + 1, count - 1);
+        }
+        *out++ = 'E';
+        out = std::to_chars(out, buffer + sizeof buffer, D - 1).ptr;
     }
-    return text;
+    return std::string(buffer, out);
 }
 
 std::string BoolToStr(bool value)

@@ -4,7 +4,8 @@
 TDigbox is a PyQt6 widget like any other: a line edit that lets through only keystrokes that can
 form a number and can watch the number against a lower and an upper bound. DigboxField is its
 Qt Quick twin: call add_qml_import_path(engine) and "import Digbox" in QML. The number rules
-(StrToFloat, FloatToStr...) and the INI layer (TIniFile, TINIFile_2) come with it; an INI call
+(StrToFloat, FloatToStr...) and the INI layer (TIniFile, TINIFile_2) come with it, as do
+ItemDelegate (the field in item views) and iniSettingsFormat() (QSettings through the INI layer); an INI call
 lets other Python threads run while it waits for a lock or writes. Every error of the libraries is
 raised as a subclass of DigboxError with the library's class name and message.
 
@@ -34,6 +35,8 @@ TDigbox = Digbox.TDigbox
 TCustomIniFile = Digbox.TCustomIniFile
 TIniFile = Digbox.TIniFile
 TINIFile_2 = Digbox.TINIFile_2
+ItemDelegate = Digbox.ItemDelegate
+IniText = Digbox.IniText
 
 DecimalSeparator = Digbox.DecimalSeparator
 SetDecimalSeparator = Digbox.SetDecimalSeparator
@@ -48,6 +51,8 @@ VarToInt = Digbox.VarToInt
 VarToFloat = Digbox.VarToFloat
 InGran = Digbox.InGran
 InstallFieldTranslation = Digbox.InstallFieldTranslation
+registerItemEditors = Digbox.registerItemEditors
+iniSettingsFormat = Digbox.iniSettingsFormat
 
 __version__ = "0.3.0"
 

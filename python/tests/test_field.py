@@ -208,7 +208,8 @@ def test_step_buttons_step_the_number(qtbot, field):
 def test_help_tells_what_each_name_does():
     # Every public method of the classes carries words beyond its signature.
     bare = []
-    for cls in (digbox.TDigbox, digbox.TEdit, digbox.TIniFile, digbox.TINIFile_2, digbox.TCustomIniFile, digbox.ItemDelegate):
+    for cls in (digbox.TDigbox, digbox.TEdit, digbox.TIniFile, digbox.TINIFile_2, digbox.TCustomIniFile, digbox.ItemDelegate,
+                digbox.IniText):
         assert cls.__doc__ and len(cls.__doc__.splitlines()) > 1, cls.__name__
         for name, member in vars(cls).items():
             if name.startswith("_") or not callable(member) or isinstance(member, type):
@@ -218,6 +219,7 @@ def test_help_tells_what_each_name_does():
             doc = getattr(member, "__doc__", None) or ""
             if len([line for line in doc.splitlines() if line.strip()]) < 2:
                 bare.append(f"{cls.__name__}.{name}")
-    for function in (digbox.StrToFloat, digbox.FloatToStr, digbox.VarToFloat, digbox.InGran, digbox.registerItemEditors):
+    for function in (digbox.StrToFloat, digbox.FloatToStr, digbox.VarToFloat, digbox.InGran, digbox.registerItemEditors,
+                     digbox.iniSettingsFormat):
         assert len(function.__doc__.splitlines()) > 1, function.__name__
     assert not bare, bare

@@ -1,8 +1,9 @@
 # SPDX-License-Identifier: MIT
-# The field in PyQt6's item views through the delegate, and Qt's default factory with the field.
+# The field in PyQt6's item views through the delegate, and Qt's default factory with the field;
+# QSettings through the INI layer.
 import struct
 
-from PyQt6.QtCore import QCoreApplication, QEvent, Qt
+from PyQt6.QtCore import QCoreApplication, QEvent, QSettings, Qt
 from PyQt6.QtGui import QStandardItemModel
 from PyQt6.QtWidgets import QTableView
 
@@ -96,3 +97,18 @@ def test_the_default_factory_edits_numbers_with_the_field(qtbot):
     qtbot.keyClick(editor, Qt.Key.Key_Return)
     settle()
     assert bits(model.data(model.index(0, 0))) == bits(0.1 + 0.2)
+
+
+def test_settings_through_the_ini_layer_keep_the_file(tmp_path):
+    path = tmp_path / "measurements.ini"
+    original = "; written by hand\r\n[run]\r\nspeed=1,5\r\nname=Пробег\r\n\r\n[other]\r\nkeep=me\r\n"
+    path.write_bytes(original.encode("utf-8"))
+    settings = QSettings(str(path), digbox.iniSettingsFormat())
+    assert settings.value("run/speed", type=float) == 1.5
+    assert settings.value("run/speed", type=str) == "1,5"
+    assert settings.value("run/name") == "Пробег"
+    settings.setValue("run/speed", 2.25)  # written with the key's own ","
+    settings.setValue("run/count", 3)
+    settings.sync()
+    assert settings.status() == QSettings.Status.NoError
+    assert path.read_bytes().decode("utf-8") == original.replace("speed=1,5\r\n", "speed=2,25\r\ncount=3\r\n")

@@ -37,10 +37,12 @@ import Digbox
 Window {
     width: 400; height: 300; visible: true
     property alias table: table
+    TextInput { objectName: "outside"; width: 100; height: 20 }
     TableView {
         id: table
         objectName: "table"
         anchors.fill: parent
+        anchors.topMargin: 20
         model: tableModel
         selectionModel: ItemSelectionModel {}
         editTriggers: TableView.EditKeyPressed
@@ -86,8 +88,6 @@ class tst_CellEditor : public QObject {
     QQuickItem* open(int row)
     {
         QMetaObject::invokeMethod(table, "edit", Q_ARG(QModelIndex, model.index(row, 0)));
-        QTest::qWait(100);
-        qDebug() << editor() << window->activeFocusItem() << (editor() ? editor()->hasActiveFocus() : false) << window->isActive();
         return QTest::qWaitFor([this] { return editor() && editor()->hasActiveFocus(); }, 2000) ? editor() : nullptr;
     }
     void type(const char* keys)
@@ -95,6 +95,8 @@ class tst_CellEditor : public QObject {
         for (; *keys; ++keys)
             QTest::keyClick(window.get(), *keys);
     }
+    // The focus goes to an item outside the table, as a click on another control sends it.
+    void leave() { window->findChild<QQuickItem*>(QStringLiteral("outside"))->forceActiveFocus(); }
     void settle() { QTRY_VERIFY_WITH_TIMEOUT(!editor(), 2000); }
 
 private Q_SLOTS:
@@ -152,7 +154,7 @@ private Q_SLOTS:
         QTest::keyClick(window.get(), Qt::Key_Return);
         settle();
         QVERIFY(open(2));
-        table->forceActiveFocus(); // the editor loses the focus
+        leave();
         QCOMPARE(model.writes, 0);
         QCOMPARE(bitsOf(model.data(model.index(2, 0)).toDouble()), bitsOf(0.1 + 0.2));
     }
@@ -171,7 +173,7 @@ private Q_SLOTS:
     {
         QVERIFY(open(0));
         type("4.25");
-        table->forceActiveFocus();
+        leave();
         QTRY_COMPARE(model.data(model.index(0, 0)).toDouble(), 4.25);
     }
 

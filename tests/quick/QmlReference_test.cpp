@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The page on the QML types names everything QML sees of them: each property, signal, method and
-// enumerator of DigboxField and of its rules. A name added to either and left off the page fails.
+// enumerator of DigboxField and of its rules, and what DigboxCellEditor adds. A name added to either and left off the page fails.
 #include <Digbox/quick/FieldRules.h>
 
 #include <QtCore/QFile>
@@ -59,6 +59,21 @@ private slots:
                         missing << kind.key(k);
                 }
             }
+        }
+        // And what DigboxCellEditor declares beyond DigboxField.
+        QQmlComponent editorComponent(&engine);
+        editorComponent.setData("import Digbox\nDigboxCellEditor {}", QUrl());
+        const std::unique_ptr<QObject> editor(editorComponent.create());
+        QVERIFY2(editor, qPrintable(editorComponent.errorString()));
+        const QMetaObject* editorMeta = editor->metaObject();
+        for (int i = own->propertyCount(); i < editorMeta->propertyCount(); ++i) {
+            if (!named(editorMeta->property(i).name()))
+                missing << editorMeta->property(i).name();
+        }
+        for (int i = own->methodCount(); i < editorMeta->methodCount(); ++i) {
+            const QMetaMethod method = editorMeta->method(i);
+            if (method.methodType() == QMetaMethod::Method && !named(method.name()))
+                missing << method.name();
         }
         missing.removeDuplicates();
         QVERIFY2(missing.isEmpty(), qPrintable("not on docs/qml.md: " + missing.join(", ")));
