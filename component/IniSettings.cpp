@@ -8,6 +8,7 @@
 #include <QtCore/QFile>
 #include <QtCore/QFileDevice>
 #include <QtCore/QHash>
+#include <QtCore/QSet>
 #include <QtCore/QTemporaryFile>
 
 #include <algorithm>
@@ -222,6 +223,8 @@ int hexAt(const QString& text, qsizetype pos, int count)
 QString unescapedName(const std::string& utf8)
 {
     const QString name = QString::fromStdString(utf8);
+    if (utf8.find_first_of("\\%") == std::string::npos)
+        return name; // most names: nothing to undo
     QString out;
     out.reserve(name.size());
     for (qsizetype i = 0; i < name.size(); ++i) {
@@ -380,17 +383,28 @@ struct FileKey {
 // The keys of the file in file order, the first of each QSettings key only.
 std::vector<FileKey> readKeys(std::string_view bytes)
 {
+    std::vector<ini::Entry> entries = ini::Entries(bytes);
     std::vector<FileKey> keys;
-    QHash<QString, bool> seen;
+    keys.reserve(entries.size());
+    QSet<QString> seen;
+    seen.reserve(static_cast<qsizetype>(entries.size()));
     std::vector<std::string> askIniFormat;
     std::vector<std::size_t> askedFor;
-    for (ini::Entry& entry : ini::Entries(bytes)) {
-        const QString group = groupOf(entry.section);
+    const std::string* lastSection = nullptr;
+    QString group;
+    for (ini::Entry& entry : entries) {
+        if (!lastSection || *lastSection != entry.section) { // a section's keys come one after another
+            group = groupOf(entry.section);
+            lastSection = &entry.section;
+        }
         const QString name = unescapedName(entry.key);
         const QString key = group.isEmpty() ? name : group + u'/' + name;
-        if (name.isEmpty() || seen.contains(key.toLower()))
+        if (name.isEmpty())
             continue;
-        seen.insert(key.toLower(), true);
+        const qsizetype before = seen.size();
+        seen.insert(key.toLower());
+        if (seen.size() == before)
+            continue;
         const bool ours = isLinesForm(entry);
         const bool typed = !ours && entry.value.starts_with('@');
         const bool ambiguous = !ours && entry.value.find(',') != std::string::npos;

@@ -19,8 +19,6 @@ DigboxField {
     property int role: 2
     // The text the editor started from: left so, the cell is not written.
     property string startText
-    // Escape was pressed: the view closes the editor, and nothing is written.
-    property bool cancelled: false
 
     anchors.fill: parent
     // A number of the cell's, not one passed through while typing, is what a correction goes
@@ -38,7 +36,7 @@ DigboxField {
 
     // Writes the number into the cell, when there is one to write.
     function commit() {
-        if (cancelled || !tableView || text === startText || text === "" || !acceptableNumber)
+        if (!tableView || text === startText || text === "" || !acceptableNumber)
             return
         const index = cellIndex()
         if (!index.valid)
@@ -66,8 +64,4 @@ DigboxField {
     }
     onAccepted: commit()
     onActiveFocusChanged: if (!activeFocus) commit()
-    Keys.onEscapePressed: (event) => {
-        cancelled = true
-        event.accepted = false // the view's: it closes the editor
-    }
 }

@@ -111,4 +111,6 @@ def test_settings_through_the_ini_layer_keep_the_file(tmp_path):
     settings.setValue("run/count", 3)
     settings.sync()
     assert settings.status() == QSettings.Status.NoError
-    assert path.read_bytes().decode("utf-8") == original.replace("speed=1,5\r\n", "speed=2,25\r\ncount=3\r\n")
+    # The one value changed where it stands, the new key after the last of its section.
+    expected = original.replace("speed=1,5", "speed=2,25").replace("name=Пробег\r\n", "name=Пробег\r\ncount=3\r\n")
+    assert path.read_bytes().decode("utf-8") == expected
