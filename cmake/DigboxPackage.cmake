@@ -123,9 +123,9 @@ if(DIGBOX_DOCS)
     add_custom_target(api_reference ALL DEPENDS ${PROJECT_BINARY_DIR}/docs/digbox.qch)
     install(DIRECTORY ${PROJECT_BINARY_DIR}/docs/html DESTINATION ${DIGBOX_DOC_DIR} COMPONENT doc)
     install(FILES ${PROJECT_BINARY_DIR}/docs/digbox.qch DESTINATION ${QT6_INSTALL_DOCS} COMPONENT doc)
-    set(examples orderform)
+    set(examples orderform measurements)
     if(DIGBOX_QUICK)
-        list(APPEND examples quickorder)
+        list(APPEND examples quickorder quickmeasurements)
     endif()
     if(DIGBOX_PYTHON)
         list(APPEND examples python)
@@ -229,7 +229,7 @@ set(CPACK_DEBIAN_DOC_PACKAGE_ARCHITECTURE all)
 set(CPACK_DEBIAN_DOC_DESCRIPTION "API reference and examples of the Digbox numeric input fields
 The reference of TDigbox, DigboxField and the libraries under them, as HTML
 and as a Qt help file that Qt Creator and Qt Assistant show in their help;
-and the sources of the example order forms, with Qt Widgets, with Qt Quick
+and the sources of the example order forms and tables of measurements, with Qt Widgets, with Qt Quick
 and in Python, that build and run against the installed packages.")
 
 set(CPACK_DEBIAN_TESTBENCH_PACKAGE_NAME digbox-testbench)

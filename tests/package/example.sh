@@ -38,6 +38,22 @@ cmake -S "$source/examples/quickorder" -B "$work/quickorder" -G Ninja -DCMAKE_BU
 cmake --build "$work/quickorder"
 QT_QPA_PLATFORM=offscreen ctest --test-dir "$work/quickorder" --output-on-failure
 
+# A table of measurements kept in an INI file, and its Qt Quick twin where Qt Quick's TableView
+# has an edit delegate (Qt 6.5 and later).
+cmake -S "$source/examples/measurements" -B "$work/measurements" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+      -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF
+cmake --build "$work/measurements"
+QT_QPA_PLATFORM=offscreen ctest --test-dir "$work/measurements" --output-on-failure
+qt=$(qtpaths6 --qt-version)
+if [ "$(printf '%s\n' 6.5 "$qt" | sort -V | head -1)" = 6.5 ]; then
+    cmake -S "$source/examples/quickmeasurements" -B "$work/quickmeasurements" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+          -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_FIND_USE_PACKAGE_REGISTRY=OFF
+    cmake --build "$work/quickmeasurements"
+    QT_QPA_PLATFORM=offscreen ctest --test-dir "$work/quickmeasurements" --output-on-failure
+else
+    echo "Qt $qt: TableView has no edit delegate before Qt 6.5; the Qt Quick table of measurements is left out"
+fi
+
 # Every target the search makes links, whichever components are named and whichever Qt modules
 # are found.
 consumer() {
