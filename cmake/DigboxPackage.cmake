@@ -229,8 +229,9 @@ set(CPACK_DEBIAN_DOC_PACKAGE_ARCHITECTURE all)
 set(CPACK_DEBIAN_DOC_DESCRIPTION "API reference and examples of the Digbox numeric input fields
 The reference of TDigbox, DigboxField and the libraries under them, as HTML
 and as a Qt help file that Qt Creator and Qt Assistant show in their help;
-and the sources of the example order forms and tables of measurements, with Qt Widgets, with Qt Quick
-and in Python, that build and run against the installed packages.")
+and the sources of the examples, order forms with Qt Widgets, with Qt Quick
+and in Python, and a table of measurements with Qt Widgets and with Qt
+Quick, that build and run against the installed packages.")
 
 set(CPACK_DEBIAN_TESTBENCH_PACKAGE_NAME digbox-testbench)
 set(CPACK_DEBIAN_TESTBENCH_PACKAGE_SECTION devel)

@@ -21,8 +21,10 @@ namespace Digbox {
 ///
 /// A cell is a number cell when its data (Qt::EditRole) is a number of any of Qt's arithmetic
 /// types, or when it has none yet. Integer types (int, uint, qlonglong and the rest) are edited
-/// with IntOnly and written back as their own type; doubles and floats as doubles. Every other
-/// cell is left to QStyledItemDelegate, as if this delegate were not there.
+/// with IntOnly (and PositiveOnly for the unsigned ones) and written back as their own type;
+/// doubles and floats as doubles. The field's integers have 32 bits: a 64-bit cell beyond them
+/// opens, but its number is not acceptable and is never written. Every other cell is left to
+/// QStyledItemDelegate, as if this delegate were not there.
 ///
 /// Editing starts from the exact value: the editor holds the fewest digits that read back as
 /// that very double (ExactFloatToStr), all of them selected, so that typing replaces the number.

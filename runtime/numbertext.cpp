@@ -473,21 +473,23 @@ bool exactTie(std::uint64_t bits, DecimalDigits& out)
     return true;
 }
 
-// Writes count digits (at most 15, no trailing zeros) of magnitude D (0.ddd x 10^D): plain for D
+// Writes count digits (at most 17, no trailing zeros) of magnitude D (0.ddd x 10^D): plain for D
 // in -3..15, else scientific, as the float text is written. The 16 bytes from any digit on must be
-// readable.
+// readable, and 32 when there are more than 16 digits.
 std::string textOfDigits(bool negative, const char* digits, int count, int D, char separator)
 {
     // Written into a buffer first: one string made at the end, without a heap block when short.
-    // The longest text is "-0,000" and 15 digits, or "-d,ddddddddddddddE-324". Runs of at most 15
-    // characters are copied as 16 bytes, which takes no call of the library's copy, and the
-    // buffer has room for what lands past the run's end.
-    char buffer[64];
+    // The longest text is "-0,000" and 17 digits, or "-d,ddddddddddddddddE-324". Runs of at most
+    // 16 characters are copied as 16 bytes, which takes no call of the library's copy, longer
+    // ones as 32, and the buffer has room for what lands past the run's end.
+    char buffer[80];
     char* out = buffer;
     if (negative)
         *out++ = '-';
     const auto put = [&out](const char* from, int n) {
         std::memcpy(out, from, 16);
+        if (n > 16)
+            std::memcpy(out + 16, from + 16, 16);
         out += n;
     };
     const auto fill = [&out](char c, int n) {
@@ -575,7 +577,7 @@ std::string ExactFloatToStr(double value, char separator)
     const char* const end = std::to_chars(shortest, shortest + sizeof shortest, value, std::chars_format::scientific).ptr;
     const std::string_view all(shortest, static_cast<std::size_t>(end - shortest));
     const std::size_t e = all.find('e');
-    char digits[24];
+    char digits[48] = {}; // 32 bytes readable past any of the 17
     int count = 0;
     for (const char c : all.substr(0, e))
         if (c >= '0' && c <= '9')
@@ -587,42 +589,7 @@ std::string ExactFloatToStr(double value, char separator)
         exponent.remove_prefix(1);
     int power = 0;
     std::from_chars(exponent.data(), exponent.data() + exponent.size(), power);
-    const int D = power + 1; // 0.ddd x 10^D
-    // At most "-0," and three zeros, 17 digits, or "-d,", 16 digits and "E-324".
-    char buffer[48];
-    char* out = buffer;
-    if (value < 0)
-        *out++ = '-';
-    const auto put = [&out](const char* from, int n) {
-        for (int i = 0; i < n; ++i)
-            *out++ = from[i];
-    };
-    if (D >= -3 && D <= 15) {
-        if (D >= 1) {
-            put(digits, std::min(count, D));
-            if (count > D) {
-                *out++ = separator;
-                put(digits + D, count - D);
-            }
-            for (int i = count; i < D; ++i)
-                *out++ = '0';
-        } else {
-            *out++ = '0';
-            *out++ = separator;
-            for (int i = 0; i < -D; ++i)
-                *out++ = '0';
-            put(digits, count);
-        }
-    } else {
-        *out++ = digits[0];
-        if (count > 1) {
-            *out++ = separator;
-            put(digits + 1, count - 1);
-        }
-        *out++ = 'E';
-        out = std::to_chars(out, buffer + sizeof buffer, D - 1).ptr;
-    }
-    return std::string(buffer, out);
+    return textOfDigits(value < 0, digits, count, power + 1, separator);
 }
 
 std::string BoolToStr(bool value)
