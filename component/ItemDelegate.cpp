@@ -6,11 +6,15 @@
 #include "runtime/fieldrules.h"
 
 #include <QtCore/QPointer>
+#include <QtGui/QKeyEvent>
 #include <QtWidgets/QItemEditorFactory>
 
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <limits>
+#include <optional>
+#include <string>
 
 namespace Digbox {
 
@@ -19,8 +23,14 @@ namespace {
 constexpr double infinity = std::numeric_limits<double>::infinity();
 // The text the editor started from: committed unchanged, the cell is not written.
 constexpr char startTextProperty[] = "_digbox_startText";
+// Enter came while the text was the one it started from: the field's correction on Enter is not
+// the user's change.
+constexpr char untouchedProperty[] = "_digbox_untouched";
 
-enum class Kind { Other, Integer, Float };
+// Integers of up to 32 bits are the field's own; wider ones are edited as numbers that must be
+// whole (and exact as a double) to be written. Floats are shown and edited with their own
+// fewest digits.
+enum class Kind { Other, Integer, WideInteger, Float, Double };
 
 // A number of any of Qt's arithmetic types is a number cell, and so is a cell with no data yet.
 Kind kindOf(const QVariant& data)
@@ -28,19 +38,22 @@ Kind kindOf(const QVariant& data)
     switch (data.typeId()) {
     case QMetaType::UnknownType:
     case QMetaType::Double:
+        return Kind::Double;
     case QMetaType::Float:
         return Kind::Float;
     case QMetaType::Int:
     case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Long:
-    case QMetaType::ULong:
     case QMetaType::Short:
     case QMetaType::UShort:
     case QMetaType::SChar:
     case QMetaType::UChar:
         return Kind::Integer;
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+        return Kind::WideInteger;
+    case QMetaType::Long:
+    case QMetaType::ULong:
+        return sizeof(long) > 4 ? Kind::WideInteger : Kind::Integer;
     default:
         return Kind::Other;
     }
@@ -58,6 +71,29 @@ bool isUnsigned(const QVariant& data)
     default:
         return false;
     }
+}
+
+bool isWhole(Kind kind)
+{
+    return kind == Kind::Integer || kind == Kind::WideInteger;
+}
+
+// The largest whole number a double holds exactly, with every one below it.
+constexpr double exactWhole = 9007199254740992.0; // 2^53
+
+// An integer's digits: char types are numbers here, not characters.
+std::string integerText(const QVariant& data)
+{
+    return isUnsigned(data) ? std::to_string(data.toULongLong()) : std::to_string(data.toLongLong());
+}
+
+// The fewest digits that read back as the float, as the float text writes them.
+std::string floatText(float value, char separator)
+{
+    char shortest[32];
+    const char* const end = std::to_chars(shortest, shortest + sizeof shortest, value).ptr;
+    const FloatParseResult decimal = TryStrToFloat(std::string_view(shortest, static_cast<std::size_t>(end - shortest)), '.');
+    return ExactFloatToStr(decimal.status == FloatParseStatus::Ok ? decimal.value : static_cast<double>(value), separator);
 }
 
 // What a cell is shown and edited with: the delegate's settings, with the cell's own roles over them.
@@ -98,19 +134,21 @@ struct ItemDelegate::Private {
                                             QModelRoleData(IntOnlyRole), QModelRoleData(DisplayDecimalsRole),
                                             QModelRoleData(PrefixRole), QModelRoleData(SuffixRole)};
         index.multiData(roles);
-        if (const QVariant& v = roles[0].data(); v.isValid())
-            cell.minimum = boundOf(v.toDouble(), -infinity);
-        if (const QVariant& v = roles[1].data(); v.isValid())
-            cell.maximum = boundOf(v.toDouble(), infinity);
+        // A role that holds no number (a text, say) is not there.
+        bool ok = false;
+        if (const double v = roles[0].data().toDouble(&ok); ok)
+            cell.minimum = boundOf(v, -infinity);
+        if (const double v = roles[1].data().toDouble(&ok); ok)
+            cell.maximum = boundOf(v, infinity);
         if (const QVariant& v = roles[2].data(); v.isValid())
             cell.intOnly = v.toBool();
-        if (const QVariant& v = roles[3].data(); v.isValid())
-            cell.decimals = std::min(v.toInt(), 17);
+        if (const int v = roles[3].data().toInt(&ok); ok)
+            cell.decimals = std::clamp(v, -1, 17);
         if (const QVariant& v = roles[4].data(); v.isValid())
             cell.prefix = v.toString();
         if (const QVariant& v = roles[5].data(); v.isValid())
             cell.suffix = v.toString();
-        if (cell.kind == Kind::Integer)
+        if (isWhole(cell.kind))
             cell.intOnly = true;
         return cell;
     }
@@ -125,7 +163,7 @@ struct ItemDelegate::Private {
     std::string numberText(const Cell& cell, const QVariant& data, const QLocale& locale) const
     {
         const char separator = separatorFor(locale);
-        if (cell.decimals < 0)
+        if (cell.decimals < 0 || cell.kind == Kind::WideInteger)
             return editText(cell, data, separator);
         const std::string group = groupSeparatorShown ? locale.groupSeparator().toStdString() : std::string();
         const double value = data.toDouble();
@@ -140,11 +178,38 @@ struct ItemDelegate::Private {
     {
         if (!data.isValid())
             return {};
-        if (cell.kind == Kind::Integer)
-            return data.toString().toStdString();
-        if (cell.intOnly)
-            return IntToStr(std::llround(data.toDouble()));
-        return ExactFloatToStr(data.toDouble(), separator);
+        if (isWhole(cell.kind))
+            return integerText(data);
+        if (cell.kind == Kind::Float)
+            return floatText(data.toFloat(), separator);
+        const double value = data.toDouble();
+        if (cell.intOnly && std::fabs(value) < exactWhole) // ties to even, as the field rounds
+            return IntToStr(static_cast<std::int64_t>(std::nearbyint(value)));
+        return ExactFloatToStr(value, separator);
+    }
+
+    // What the editor's number is written as, by the cell's type; nothing for a number the type
+    // cannot hold.
+    static std::optional<QVariant> written(double value, const QVariant& old)
+    {
+        switch (kindOf(old)) {
+        case Kind::Integer:
+        case Kind::WideInteger: {
+            if (value != std::trunc(value) || std::fabs(value) > exactWhole)
+                return std::nullopt;
+            QVariant number = isUnsigned(old) ? QVariant(static_cast<qulonglong>(std::max(value, 0.0)))
+                                              : QVariant(static_cast<qlonglong>(value));
+            if (!number.convert(old.metaType()) || number.toDouble() != value)
+                return std::nullopt;
+            return number;
+        }
+        case Kind::Float:
+            if (std::fabs(value) > static_cast<double>(std::numeric_limits<float>::max()))
+                return std::nullopt;
+            return QVariant(static_cast<float>(value));
+        default:
+            return QVariant(value);
+        }
     }
 };
 
@@ -205,7 +270,7 @@ QWidget* ItemDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&
         return QStyledItemDelegate::createEditor(parent, option, index);
     auto* field = new TDigbox(parent);
     field->setFrame(false); // inside the cell's own frame, as Qt's editors are
-    field->SetIntOnly(cell.intOnly);
+    field->SetIntOnly(cell.intOnly && cell.kind != Kind::WideInteger); // the field's integers have 32 bits
     field->SetHGran(cell.minimum);
     field->SetVGran(cell.maximum);
     field->SetGranControl(cell.limited());
@@ -214,7 +279,7 @@ QWidget* ItemDelegate::createEditor(QWidget* parent, const QStyleOptionViewItem&
     // through while typing; "-" may be typed first.
     field->setKeyboardTracking(false);
     field->SetRepairOnLeave(true);
-    field->SetPositiveOnly(cell.kind == Kind::Integer && isUnsigned(index.data(Qt::EditRole)));
+    field->SetPositiveOnly(isUnsigned(index.data(Qt::EditRole)));
     field->setCorrectionMode(d->correctionMode);
     field->setDisplayDecimals(cell.decimals);
     field->setGroupSeparatorShown(d->groupSeparatorShown);
@@ -249,23 +314,28 @@ void ItemDelegate::setModelData(QWidget* editor, QAbstractItemModel* model, cons
         QStyledItemDelegate::setModelData(editor, model, index);
         return;
     }
+    // A cell left as it opened is not written, not even corrected: the user changed nothing.
+    const QString start = field->property(startTextProperty).toString();
+    if (field->text() == start || field->property(untouchedProperty).toBool())
+        return;
     // Leaving the editor commits before the field has heard that it lost the focus: the typing
     // ends here, corrected as the field would correct it.
     const QPointer<TDigbox> alive(field);
     field->commitTyping();
-    if (!alive || field->text() == field->property(startTextProperty).toString() || field->text().isEmpty() ||
-        !field->hasAcceptableNumber())
+    if (!alive || field->text() == start || field->text().isEmpty() || !field->hasAcceptableNumber())
         return;
-    const double value = field->value();
-    const QVariant old = index.data(Qt::EditRole);
-    if (kindOf(old) == Kind::Integer) {
-        QVariant written(static_cast<qlonglong>(std::llround(value)));
-        if (written.convert(old.metaType()) && written.toDouble() == std::round(value))
-            model->setData(index, written, Qt::EditRole);
-        return; // a number the cell's type cannot hold is not written
+    if (const std::optional<QVariant> value = Private::written(field->value(), index.data(Qt::EditRole)))
+        model->setData(index, *value, Qt::EditRole);
+}
+
+bool ItemDelegate::eventFilter(QObject* object, QEvent* event)
+{
+    if (auto* field = qobject_cast<TDigbox*>(object); field && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter)
+            field->setProperty(untouchedProperty, field->text() == field->property(startTextProperty).toString());
     }
-    model->setData(index, old.typeId() == QMetaType::Float ? QVariant(static_cast<float>(value)) : QVariant(value),
-                   Qt::EditRole);
+    return QStyledItemDelegate::eventFilter(object, event);
 }
 
 namespace {
@@ -312,7 +382,10 @@ public:
     }
 
 private:
-    static bool handles(int userType) { return kindOf(QVariant(QMetaType(userType))) != Kind::Other && userType != QMetaType::UnknownType; }
+    static bool handles(int userType)
+    {
+        return userType != QMetaType::UnknownType && kindOf(QVariant(QMetaType(userType))) != Kind::Other;
+    }
     const QItemEditorFactory* m_before;
 };
 

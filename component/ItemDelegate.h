@@ -21,17 +21,18 @@ namespace Digbox {
 ///
 /// A cell is a number cell when its data (Qt::EditRole) is a number of any of Qt's arithmetic
 /// types, or when it has none yet. Integer types (int, uint, qlonglong and the rest) are edited
-/// with IntOnly (and PositiveOnly for the unsigned ones) and written back as their own type;
-/// doubles and floats as doubles. The field's integers have 32 bits: a 64-bit cell beyond them
-/// opens, but its number is not acceptable and is never written. Every other cell is left to
-/// QStyledItemDelegate, as if this delegate were not there.
+/// as integers (unsigned ones without a sign) and written back as their own type: those of up to
+/// 32 bits with IntOnly, 64-bit ones as numbers that must be whole, and within the 2^53 that a
+/// double holds exactly, to be written. Doubles are written as doubles, floats as floats (shown and
+/// edited with the float's own fewest digits, 0.1 for 0.1f; a number beyond the floats is not
+/// written). Every other cell is left to QStyledItemDelegate, as if this delegate were not there.
 ///
 /// Editing starts from the exact value: the editor holds the fewest digits that read back as
 /// that very double (ExactFloatToStr), all of them selected, so that typing replaces the number.
 /// Enter and leaving the editor commit; Escape closes it and writes nothing. What is written is
 /// the number the editor's text reads as, exactly, or nothing:
 /// - nothing when the text is the one the editor started from, so a cell that was not changed is
-///   never written, not even with the same value;
+///   never written, not even with the same value, nor corrected when it lies out of range;
 /// - nothing when the number is not acceptable (out of the cell's range, or no number) and the
 ///   correctionMode leaves it so (KeepAndFlag, the start) or corrects it back to the start
 ///   (CorrectToPreviousValue); CorrectToNearestValue writes the nearest bound instead;
@@ -54,7 +55,8 @@ class DIGBOX_WIDGETS_EXPORT ItemDelegate : public QStyledItemDelegate {
     Q_PROPERTY(Digbox::TDigbox::CorrectionMode correctionMode READ correctionMode WRITE setCorrectionMode)
 
 public:
-    /// The item data roles a cell overrides the delegate's settings with, each for that cell only.
+    /// The item data roles a cell overrides the delegate's settings with, each for that cell only;
+    /// a role that holds no number where one is wanted is not there.
     /// Their numbers are fixed: Qt::UserRole + 1000 to Qt::UserRole + 1005 (1256 to 1261).
     enum Role {
         MinimumRole = Qt::UserRole + 1000, ///< 1256: the lower bound, a number
@@ -115,6 +117,9 @@ public:
 protected:
     /// QStyledItemDelegate's, with a number cell's text as shownText() gives it.
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
+    /// QStyledItemDelegate's, after noting whether Enter came before the user changed anything:
+    /// the field corrects its text on Enter, before the view commits it.
+    bool eventFilter(QObject* object, QEvent* event) override;
 
 private:
     struct Private;

@@ -1,4 +1,7 @@
 // SPDX-License-Identifier: MIT
+// The delegates reach the window and their own cell by id.
+pragma ComponentBehavior: Bound
+
 import QtQuick
 import QtQuick.Controls
 import Digbox

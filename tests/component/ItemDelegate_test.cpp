@@ -190,6 +190,7 @@ private Q_SLOTS:
         QTest::newRow("above, to the nearest") << TDigbox::CorrectToNearestValue << "12" << 10.0;
         QTest::newRow("below, typed sign first") << TDigbox::CorrectToNearestValue << "-3" << 0.0;
         QTest::newRow("emptied, kept") << TDigbox::KeepAndFlag << "\b" << 5.0;
+        QTest::newRow("nothing typed, not corrected") << TDigbox::CorrectToNearestValue << "" << 15.0;
     }
     void aRowsOwnBound()
     {
@@ -197,10 +198,12 @@ private Q_SLOTS:
         QFETCH(QString, typed);
         QFETCH(double, expected);
         for (const bool byLeaving : {false, true}) {
-            Table table({100.0, 5.0});
+            // A row of its own out of range: only what the user typed is corrected.
+            Table table({100.0, typed.isEmpty() ? 15.0 : 5.0});
             table.model.setData(table.model.index(1, 0), 0, ItemDelegate::MinimumRole);
             table.model.setData(table.model.index(1, 0), 10, ItemDelegate::MaximumRole);
             table.delegate.setCorrectionMode(mode);
+            table.model.writes = 0;
             TDigbox* editor = table.open(1);
             QVERIFY(editor->GranControl());
             typeKeys(editor, typed);
@@ -212,6 +215,8 @@ private Q_SLOTS:
             }
             QVERIFY(!table.editor());
             QCOMPARE(table.at(1).toDouble(), expected);
+            if (typed.isEmpty())
+                QCOMPARE(table.model.writes, 0);
             // The row without a bound of its own takes any number.
             editor = table.open(0);
             QVERIFY(!editor->GranControl());
@@ -235,6 +240,43 @@ private Q_SLOTS:
         QCOMPARE(editor->text(), "0.30000000000000004");
         commit(editor);
         QCOMPARE(bitsOf(table.at(1)), std::bit_cast<std::uint64_t>(0.1 + 0.2));
+    }
+
+    // Each type of number opens with its own exact digits and is written back as that type, or
+    // not at all when the type cannot hold the number.
+    void cellsKeepTheirType_data()
+    {
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QString>("opened");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QVariant>("written");
+        QTest::newRow("float") << QVariant(0.1f) << "0.1" << "0.2" << QVariant(0.2f);
+        QTest::newRow("float, beyond the floats") << QVariant(0.1f) << "0.1" << "1E39" << QVariant(0.1f);
+        QTest::newRow("unsigned char") << QVariant::fromValue<uchar>(200) << "200" << "201"
+                                       << QVariant::fromValue<uchar>(201);
+        QTest::newRow("unsigned char, beyond") << QVariant::fromValue<uchar>(200) << "200" << "300"
+                                               << QVariant::fromValue<uchar>(200);
+        QTest::newRow("signed char") << QVariant::fromValue<signed char>(-100) << "-100" << "-101"
+                                     << QVariant::fromValue<signed char>(-101);
+        QTest::newRow("64 bits") << QVariant(qlonglong(1) << 40) << "1099511627776" << "1099511627777"
+                                 << QVariant((qlonglong(1) << 40) + 1);
+        QTest::newRow("64 bits, not whole") << QVariant(qlonglong(1) << 40) << "1099511627776" << "2.5"
+                                            << QVariant(qlonglong(1) << 40);
+    }
+    void cellsKeepTheirType()
+    {
+        QFETCH(QVariant, value);
+        QFETCH(QString, opened);
+        QFETCH(QString, typed);
+        QFETCH(QVariant, written);
+        Table table({value});
+        QCOMPARE(table.delegate.shownText(table.model.index(0, 0)), opened);
+        TDigbox* editor = table.open(0);
+        QCOMPARE(editor->text(), opened);
+        typeKeys(editor, typed);
+        commit(editor);
+        QCOMPARE(table.at(0).metaType(), written.metaType());
+        QCOMPARE(table.at(0), written);
     }
 
     // Integer cells are edited as integers and keep their type.
