@@ -21,8 +21,13 @@ DigboxField {
     property string startText
 
     anchors.fill: parent
-    // A number of the cell's, not one passed through while typing, is what a correction goes
-    // back to; "-" may be typed first.
+    // What Enter or leaving does with a number the user typed that is not acceptable:
+    // FieldRules.KeepAndFlag (the start) and CorrectToPreviousValue write nothing,
+    // CorrectToNearestValue writes the nearest bound. The editor's own correction stays off, so
+    // that a cell the user did not change is never corrected.
+    property int correctionMode: FieldRules.KeepAndFlag
+    rules.correctionMode: FieldRules.KeepAndFlag
+    // valueChanged waits for the end of the edit; "-" may be typed first.
     repairOnLeave: true
     rules.keyboardTracking: false
 
@@ -36,12 +41,18 @@ DigboxField {
 
     // Writes the number into the cell, when there is one to write.
     function commit() {
-        if (!tableView || text === startText || text === "" || !acceptableNumber)
+        if (!tableView || text === startText || text === "")
             return
+        let number = value
+        if (!acceptableNumber) {
+            if (correctionMode !== FieldRules.CorrectToNearestValue || isNaN(number))
+                return
+            number = Math.min(Math.max(number, hGran), vGran)
+        }
         const index = cellIndex()
         if (!index.valid)
             return
-        tableView.model.setData(index, value, role)
+        tableView.model.setData(index, number, role)
         startText = text
     }
 

@@ -52,7 +52,10 @@ Window {
             required property var display
             border.width: current ? 2 : 0
             Text { text: parent.display ?? "" }
-            TableView.editDelegate: DigboxCellEditor { objectName: "editor"; hGran: -1000; vGran: 1000; granControl: true }
+            TableView.editDelegate: DigboxCellEditor {
+                objectName: "editor"; hGran: -1000; vGran: 1000; granControl: true
+                correctionMode: FieldRules.CorrectToNearestValue
+            }
         }
     }
 }
@@ -177,15 +180,22 @@ private Q_SLOTS:
         QTRY_COMPARE(model.data(model.index(0, 0)).toDouble(), 4.25);
     }
 
-    // The editor is bounded to -1000..1000: a number beyond is not written.
-    void anOutOfRangeNumberIsNotWritten()
+    // The editor is bounded to -1000..1000 and corrects to the nearest bound: a number typed
+    // beyond is written as the bound, a cell that lay beyond and was left as it stood is not.
+    void aNumberOutOfRangeIsCorrectedOnlyWhenTyped()
     {
         QVERIFY(open(1));
         type("1E4");
         QTest::keyClick(window.get(), Qt::Key_Return);
-        QTest::qWait(50);
+        settle();
+        QCOMPARE(model.data(model.index(1, 0)).toDouble(), 1000.0);
+        model.setData(model.index(1, 0), 5000.0);
+        model.writes = 0;
+        QVERIFY(open(1));
+        QTest::keyClick(window.get(), Qt::Key_Return);
+        settle();
         QCOMPARE(model.writes, 0);
-        QCOMPARE(model.data(model.index(1, 0)).toDouble(), 5.0);
+        QCOMPARE(model.data(model.index(1, 0)).toDouble(), 5000.0);
     }
 };
 
