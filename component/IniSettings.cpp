@@ -75,6 +75,12 @@ void registerIniText()
     static const bool registered = [] {
         QMetaType::registerConverter<IniText, QString>(&IniText::text);
         QMetaType::registerConverter<IniText, QStringList>(&IniText::items);
+        QMetaType::registerConverter<IniText, QVariantList>([](const IniText& text) {
+            QVariantList items;
+            for (const QString& item : text.items())
+                items.append(item);
+            return items;
+        });
         QMetaType::registerConverter<IniText, double>(&IniText::toDouble);
         QMetaType::registerConverter<IniText, float>(&IniText::toFloat);
         QMetaType::registerConverter<IniText, int>(&IniText::toInt);
@@ -378,9 +384,12 @@ struct FileKey {
     QString group; // the group its section stands for; empty for a top-level key
     ini::Entry entry;
     QVariant value;
+    // A later key that QSettings names as an earlier one ([General]'s beside the nameless
+    // section's, a name spelled with escapes): not read, but removed with the key it hides.
+    bool hidden = false;
 };
 
-// The keys of the file in file order, the first of each QSettings key only.
+// The keys of the file in file order, the first of each QSettings key, then the keys they hide.
 std::vector<FileKey> readKeys(std::string_view bytes)
 {
     std::vector<ini::Entry> entries = ini::Entries(bytes);
@@ -390,12 +399,13 @@ std::vector<FileKey> readKeys(std::string_view bytes)
     seen.reserve(static_cast<qsizetype>(entries.size()));
     std::vector<std::string> askIniFormat;
     std::vector<std::size_t> askedFor;
-    const std::string* lastSection = nullptr;
+    std::vector<FileKey> hidden;
+    std::optional<std::string> lastSection;
     QString group;
     for (ini::Entry& entry : entries) {
-        if (!lastSection || *lastSection != entry.section) { // a section's keys come one after another
+        if (lastSection != entry.section) { // a section's keys come one after another
             group = groupOf(entry.section);
-            lastSection = &entry.section;
+            lastSection = entry.section;
         }
         const QString name = unescapedName(entry.key);
         const QString key = group.isEmpty() ? name : group + u'/' + name;
@@ -403,8 +413,10 @@ std::vector<FileKey> readKeys(std::string_view bytes)
             continue;
         const qsizetype before = seen.size();
         seen.insert(key.toLower());
-        if (seen.size() == before)
+        if (seen.size() == before) {
+            hidden.push_back(FileKey{key, group, std::move(entry), QVariant(), true});
             continue;
+        }
         const bool ours = isLinesForm(entry);
         const bool typed = !ours && entry.value.starts_with('@');
         const bool ambiguous = !ours && entry.value.find(',') != std::string::npos;
@@ -428,6 +440,7 @@ std::vector<FileKey> readKeys(std::string_view bytes)
         else if (isCommaNumber(fileKey.entry.value) || asIniFormat.metaType() == QMetaType::fromType<QStringList>())
             fileKey.value = QVariant::fromValue(IniText(text, asIniFormat.toStringList()));
     }
+    std::move(hidden.begin(), hidden.end(), std::back_inserter(keys));
     return keys;
 }
 
@@ -435,21 +448,19 @@ bool readIni(QIODevice& device, QSettings::SettingsMap& map)
 {
     const QByteArray bytes = device.readAll();
     for (FileKey& key : readKeys(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()))))
-        map.insert(key.key, std::move(key.value));
+        if (!key.hidden)
+            map.insert(key.key, std::move(key.value));
     return true;
 }
 
-// The shortest text that reads back as the same number.
-template <typename T>
-std::string shortestText(T number, char separator)
+// The fewest digits that read back as the same number, in the float text's notation ("1E21"),
+// with the separator given. A key that held a comma number keeps one: "3,0", "1,0E21".
+std::string numberText(const QVariant& value, char separator)
 {
-    char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, number);
-    std::string text(buffer, result.ptr);
-    if (separator != '.') {
-        if (const auto dot = text.find('.'); dot != std::string::npos)
-            text[dot] = separator;
-    }
+    std::string text = value.metaType() == QMetaType::fromType<float>() ? ExactFloatToStr(value.toFloat(), separator)
+                                                                      : ExactFloatToStr(value.toDouble(), separator);
+    if (separator == ',' && text.find(',') == std::string::npos && std::isfinite(value.toDouble()))
+        text.insert(std::min(text.find('E'), text.size()), ",0");
     return text;
 }
 
@@ -495,8 +506,7 @@ std::optional<Stored> storedByUs(const QVariant& value, const FileKey* current)
         const bool comma = current && current->value.metaType() == QMetaType::fromType<IniText>() &&
                            current->value.value<IniText>().isNumber();
         const char separator = comma ? ',' : '.';
-        return Stored{type == QMetaType::fromType<float>() ? shortestText(value.toFloat(), separator)
-                                                           : shortestText(value.toDouble(), separator)};
+        return Stored{numberText(value, separator)};
     } else
         return std::nullopt;
 
@@ -526,9 +536,22 @@ bool writeIni(QIODevice& device, const QSettings::SettingsMap& map)
     QHash<QString, const FileKey*> byKey;
     QHash<QString, std::string> sectionOfGroup; // the file's spelling of each group's section
     for (const FileKey& key : keys) {
+        if (key.hidden)
+            continue;
         byKey.insert(key.key.toLower(), &key);
         if (!key.group.isEmpty())
             sectionOfGroup.insert(key.group.toLower(), key.entry.section);
+    }
+    // QSettings keeps a key it read and the same key in another case that the program wrote as
+    // two: of such spellings, the one that is not the file's own is the program's, and wins.
+    QHash<QString, QSettings::SettingsMap::const_iterator> chosen;
+    for (auto it = map.cbegin(); it != map.cend(); ++it) {
+        const QString lower = it.key().toLower();
+        const auto found = chosen.find(lower);
+        if (found == chosen.end())
+            chosen.insert(lower, it);
+        else if (const FileKey* current = byKey.value(lower); current && found.value().key() == current->key)
+            found.value() = it;
     }
 
     // Removed keys first, so that a key written anew finds no stale line of its name.
@@ -552,6 +575,8 @@ bool writeIni(QIODevice& device, const QSettings::SettingsMap& map)
     std::vector<Change> changes;
     QVariantList forIniFormat;
     for (auto it = map.cbegin(); it != map.cend(); ++it) {
+        if (chosen.value(it.key().toLower()) != it)
+            continue; // another spelling of the key is written
         const FileKey* current = byKey.value(it.key().toLower());
         if (current && current->value == it.value())
             continue;

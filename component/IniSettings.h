@@ -108,7 +108,8 @@ private:
 /// value (QStringList, QByteArray, QRect, QDateTime, QColor, QVariantList...) is written exactly
 /// as QSettings::IniFormat writes it, so that either format reads what the other wrote. A name or
 /// value that the file cannot hold (a code page 1251 file and a character beyond it) fails the
-/// whole write: the file stays as it was and QSettings::status() is AccessError.
+/// whole write: the file stays as it was and QSettings::status() is AccessError (QSettings keeps
+/// that status, also after a later write lands, until the object is made anew).
 ///
 /// Guaranteed: no reader ever sees a half-written file, even when the writer is killed: QSettings
 /// writes the new bytes to a new file beside the old one and renames it over the old one (keep

@@ -87,15 +87,6 @@ std::string integerText(const QVariant& data)
     return isUnsigned(data) ? std::to_string(data.toULongLong()) : std::to_string(data.toLongLong());
 }
 
-// The fewest digits that read back as the float, as the float text writes them.
-std::string floatText(float value, char separator)
-{
-    char shortest[32];
-    const char* const end = std::to_chars(shortest, shortest + sizeof shortest, value).ptr;
-    const FloatParseResult decimal = TryStrToFloat(std::string_view(shortest, static_cast<std::size_t>(end - shortest)), '.');
-    return ExactFloatToStr(decimal.status == FloatParseStatus::Ok ? decimal.value : static_cast<double>(value), separator);
-}
-
 // What a cell is shown and edited with: the delegate's settings, with the cell's own roles over them.
 struct Cell {
     Kind kind = Kind::Other;
@@ -181,7 +172,7 @@ struct ItemDelegate::Private {
         if (isWhole(cell.kind))
             return integerText(data);
         if (cell.kind == Kind::Float)
-            return floatText(data.toFloat(), separator);
+            return ExactFloatToStr(data.toFloat(), separator);
         const double value = data.toDouble();
         if (cell.intOnly && std::fabs(value) < exactWhole) // ties to even, as the field rounds
             return IntToStr(static_cast<std::int64_t>(std::nearbyint(value)));

@@ -592,6 +592,15 @@ std::string ExactFloatToStr(double value, char separator)
     return textOfDigits(value < 0, digits, count, power + 1, separator);
 }
 
+std::string ExactFloatToStr(float value, char separator)
+{
+    char shortest[32];
+    const char* const end = std::to_chars(shortest, shortest + sizeof shortest, value, std::chars_format::scientific).ptr;
+    const FloatParseResult decimal =
+        TryStrToFloat(std::string_view(shortest, static_cast<std::size_t>(end - shortest)), '.');
+    return ExactFloatToStr(decimal.status == FloatParseStatus::Ok ? decimal.value : static_cast<double>(value), separator);
+}
+
 std::string BoolToStr(bool value)
 {
     return value ? "True" : "False";

@@ -84,6 +84,9 @@ DIGBOX_RUNTIME_EXPORT std::string FloatToStr(double value);
 /// ("0,30000000000000004", "1,7976931348623157E308"), in the same notation. Zero of either sign is
 /// "0"; infinities and NaN as FloatToStr writes them.
 DIGBOX_RUNTIME_EXPORT std::string ExactFloatToStr(double value, char decimalSeparator);
+/// The same for a float: the fewest digits that read back as the float (0.1f as "0,1", where the
+/// double it widens to needs 17), as ExactFloatToStr writes that decimal number.
+DIGBOX_RUNTIME_EXPORT std::string ExactFloatToStr(float value, char decimalSeparator);
 
 /// The largest number whose float text reads back as a number: 15 nines' worth of the largest
 /// double, rounded toward zero (1,79769313486231E308). The largest double itself is written

@@ -101,12 +101,15 @@ def test_the_default_factory_edits_numbers_with_the_field(qtbot):
 
 def test_settings_through_the_ini_layer_keep_the_file(tmp_path):
     path = tmp_path / "measurements.ini"
-    original = "; written by hand\r\n[run]\r\nspeed=1,5\r\nname=Пробег\r\n\r\n[other]\r\nkeep=me\r\n"
+    original = "; written by hand\r\n[run]\r\nspeed=1,5\r\nname=Пробег\r\n\r\n[other]\r\nkeep=me\r\nlist=a, b\r\n"
     path.write_bytes(original.encode("utf-8"))
     settings = QSettings(str(path), digbox.iniSettingsFormat())
     assert settings.value("run/speed", type=float) == 1.5
     assert settings.value("run/speed", type=str) == "1,5"
     assert settings.value("run/name") == "Пробег"
+    speed = settings.value("run/speed")
+    assert float(speed) == 1.5 and str(speed) == "1,5"
+    assert settings.value("other/list", type=list) == ["a", "b"]
     settings.setValue("run/speed", 2.25)  # written with the key's own ","
     settings.setValue("run/count", 3)
     settings.sync()

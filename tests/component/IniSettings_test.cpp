@@ -239,6 +239,7 @@ private slots:
             const QVariant text = settings.value("S/text");
             QCOMPARE(text.toString(), QString("a, b"));
             QCOMPARE(text.toStringList(), (QStringList{"a", "b"}));
+            QCOMPARE(text.toList(), (QVariantList{"a", "b"}));
             bool ok = true;
             text.toDouble(&ok);
             QVERIFY(!ok);
@@ -253,6 +254,21 @@ private slots:
         }
         QCOMPARE(get(file), QByteArray("[S]\nf=0,25\ng = -2,75E3\nh=0.25\ntext=a, b\nnew=1\n"));
         QCOMPARE(QSettings(file, iniSettingsFormat()).value("S/f").toDouble(), 0.25);
+        {
+            // A whole number, or one in powers of ten, keeps the key's ",", so that it stays a
+            // comma number for the next write too.
+            QSettings settings(file, iniSettingsFormat());
+            settings.setValue("S/f", 3.0);
+            settings.setValue("S/g", 1e21);
+            settings.sync();
+        }
+        QCOMPARE(get(file), QByteArray("[S]\nf=3,0\ng = 1,0E21\nh=0.25\ntext=a, b\nnew=1\n"));
+        {
+            QSettings settings(file, iniSettingsFormat());
+            settings.setValue("S/f", 2.5);
+            settings.sync();
+        }
+        QCOMPARE(get(file), QByteArray("[S]\nf=2,5\ng = 1,0E21\nh=0.25\ntext=a, b\nnew=1\n"));
         QLocale::setDefault(before);
     }
 
@@ -285,6 +301,53 @@ private slots:
         QSettings iniFormat(copyOf(file, "for IniFormat"), QSettings::IniFormat);
         for (const char* key : {"new", "a/x/y", "General/m", "new group/ключ", "my group/keyй"})
             QCOMPARE(iniFormat.value(key), QSettings(file, iniSettingsFormat()).value(key));
+    }
+
+    // QSettings keeps the key it read and the program's spelling of it in another case as two
+    // keys; the file has one line, and it holds what the program wrote, write after write.
+    void aKeyInAnotherCaseIsTheSameLine()
+    {
+        const QString file = path("case.ini");
+        put(file, "[s]\nkey=1\n");
+        QSettings settings(file, iniSettingsFormat());
+        for (const int value : {5, 7}) {
+            settings.setValue("s/Key", value);
+            settings.sync();
+            QCOMPARE(settings.status(), QSettings::NoError);
+            QCOMPARE(get(file), "[s]\nkey=" + QByteArray::number(value) + "\n");
+        }
+    }
+
+    // A later key that QSettings names as an earlier one goes with it: removed, it does not come
+    // back at the next read.
+    void removingAKeyTakesWhatItHid_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QByteArray>("left");
+        QTest::newRow("[General] behind the top") << QByteArray("a=1\n[General]\na=2\nb=3\n") << "a"
+                                                  << QByteArray("[General]\nb=3\n");
+        QTest::newRow("a section named with \\") << QByteArray("[s]\nx\\y=1\n[s\\x]\ny=2\n") << "s/x/y"
+                                                  << QByteArray("");
+        QTest::newRow("an escaped name") << QByteArray("[s]\nA=1\n%41=2\nB=3\n") << "s/A"
+                                         << QByteArray("[s]\nB=3\n");
+    }
+    void removingAKeyTakesWhatItHid()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QString, key);
+        QFETCH(QByteArray, left);
+        const QString name = path("hidden.ini");
+        put(name, file);
+        {
+            QSettings settings(name, iniSettingsFormat());
+            QVERIFY(settings.contains(key));
+            settings.remove(key);
+            settings.sync();
+            QCOMPARE(settings.status(), QSettings::NoError);
+        }
+        QCOMPARE(get(name), left);
+        QVERIFY(!QSettings(name, iniSettingsFormat()).contains(key));
     }
 
     void userScopeAndPermissions()

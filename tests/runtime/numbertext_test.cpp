@@ -280,6 +280,19 @@ INSTANTIATE_TEST_SUITE_P(
                     TextCase{0.00012345678901234567, "0,00012345678901234567"},
                     TextCase{1234567890123456.7, "1,2345678901234568E15"}));
 
+TEST(ExactFloatText, AFloatHasItsOwnFewestDigits)
+{
+    EXPECT_EQ(ExactFloatToStr(0.1f, ','), "0,1");
+    EXPECT_EQ(ExactFloatToStr(16777217.0f, ','), "16777216");
+    EXPECT_EQ(ExactFloatToStr(3.4028235e38f, ','), "3,4028235E38");
+    EXPECT_EQ(ExactFloatToStr(std::numeric_limits<float>::infinity(), ','), "INF");
+    for (const float value : {0.1f, 1.0f / 3, 1e-40f, -2.5e20f}) {
+        const FloatParseResult back = TryStrToFloat(ExactFloatToStr(value, ','), ',');
+        ASSERT_EQ(back.status, FloatParseStatus::Ok);
+        EXPECT_EQ(static_cast<float>(back.value), value);
+    }
+}
+
 struct IntCase {
     const char* text;
     std::int32_t expected;
