@@ -158,6 +158,8 @@ struct ItemDelegate::Private {
             return editText(cell, data, separator);
         const std::string group = groupSeparatorShown ? locale.groupSeparator().toStdString() : std::string();
         const double value = data.toDouble();
+        if (!std::isfinite(value))
+            return ExactFloatToStr(value, separator); // "INF", "NAN": nothing to round
         if (cell.intOnly)
             return rules::shownText(value, 0, separator, group);
         return siPrefixes ? rules::shownPrefixedText(value, cell.decimals, separator, group)

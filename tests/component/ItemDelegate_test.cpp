@@ -21,6 +21,7 @@
 
 #include <bit>
 #include <cstdint>
+#include <limits>
 
 using Digbox::ItemDelegate;
 using Digbox::TDigbox;
@@ -308,6 +309,8 @@ private Q_SLOTS:
         QTest::newRow("the cell's own decimals") << QVariant(2.0 / 3) << 3 << QVariant(1) << "0.7 mm";
         QTest::newRow("integer") << QVariant(12) << 2 << QVariant() << "12 mm";
         QTest::newRow("text") << QVariant("n/a") << 2 << QVariant() << "n/a";
+        QTest::newRow("infinite, rounded") << QVariant(-std::numeric_limits<double>::infinity()) << 2 << QVariant()
+                                           << "-INF mm";
     }
     void cellsShowWhatTheFieldShows()
     {
