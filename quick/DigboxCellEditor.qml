@@ -23,10 +23,9 @@ DigboxField {
     anchors.fill: parent
     // What Enter or leaving does with a number the user typed that is not acceptable:
     // FieldRules.KeepAndFlag (the start) and CorrectToPreviousValue write nothing,
-    // CorrectToNearestValue writes the nearest bound. The editor's own correction stays off, so
-    // that a cell the user did not change is never corrected.
+    // CorrectToNearestValue writes the nearest bound. Set this, not rules.correctionMode, which
+    // would correct the text on Enter even where the user changed nothing.
     property int correctionMode: FieldRules.KeepAndFlag
-    rules.correctionMode: FieldRules.KeepAndFlag
     // valueChanged waits for the end of the edit; "-" may be typed first.
     repairOnLeave: true
     rules.keyboardTracking: false
