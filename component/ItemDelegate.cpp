@@ -297,6 +297,7 @@ void ItemDelegate::setEditorData(QWidget* editor, const QModelIndex& index) cons
     if (!alive)
         return;
     field->setProperty(startTextProperty, field->text());
+    field->setProperty(untouchedProperty, false);
     field->selectAll();
 }
 
