@@ -616,15 +616,25 @@ std::wstring recordFolder(bool create, std::string& why)
     return folder;
 }
 
+// Whether the creation time that the system gives a file stays the same for the file's life.
+// Wine's does not: where it reads no birth time from the Unix file system, it gives the time of
+// the file's last change, which every write moves; a record of a rewrite cut short would then no
+// longer be the file's own. Wine says what it is through its documented ntdll export.
+bool creationTimeLasts()
+{
+    static const bool lasts = ::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "wine_get_version") == nullptr;
+    return lasts;
+}
+
 // A file's identity for its record: its volume and number, and its creation time, which tells a
-// file made afresh under a number used before.
+// file made afresh under a number used before, where that time lasts (see creationTimeLasts).
 record::Identity recordIdentity(HANDLE handle, const Identity& file)
 {
     record::Identity identity {};
     std::memcpy(identity.data(), &file.volume, sizeof file.volume);
     std::memcpy(identity.data() + sizeof file.volume, file.number, sizeof file.number);
     FILE_BASIC_INFO basic {};
-    if (::GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof basic))
+    if (creationTimeLasts() && ::GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof basic))
         std::memcpy(identity.data() + 24, &basic.CreationTime.QuadPart, sizeof basic.CreationTime.QuadPart);
     return identity;
 }

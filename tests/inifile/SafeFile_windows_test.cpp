@@ -275,6 +275,11 @@ TEST_F(InPlace, AHardLinkedFileStaysOneFileThroughWritesAndKills)
     EXPECT_EQ(info.nNumberOfLinks, 2u);
 }
 
+bool underWine()
+{
+    return ::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+}
+
 // The identity that the crash record of a file carries: its volume and number, as the system
 // gives them, and its creation time.
 safefile::record::Identity identityOf(const std::string& file)
@@ -295,9 +300,11 @@ safefile::record::Identity identityOf(const std::string& file)
             std::memcpy(identity.data() + 8, &info.nFileIndexLow, 4);
             std::memcpy(identity.data() + 12, &info.nFileIndexHigh, 4);
         }
+        // Wine gives the time of the last change as the creation time, which the records leave out.
         FILE_BASIC_INFO basic {};
         EXPECT_TRUE(::GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof basic));
-        std::memcpy(identity.data() + 24, &basic.CreationTime.QuadPart, 8);
+        if (!underWine())
+            std::memcpy(identity.data() + 24, &basic.CreationTime.QuadPart, 8);
         ::CloseHandle(handle);
     }
     return identity;
@@ -319,10 +326,14 @@ TEST_F(InPlace, ARewriteCutShortIsFinishedByTheNextReaderOrWriter)
         SCOPED_TRACE(c.name);
         const std::string file = path(c.recordWhole ? "whole.ini" : "cut.ini");
         const std::string onDisk = c.recordWhole ? changed.substr(0, 11) + old.substr(11) : old;
-        put(file, onDisk);
-        // The record of the file as it is now.
+        // The record as a writer makes it: with the identity the file had before the rewrite
+        // began, which the rewrite's own writes must not change. The pause outlasts a file time
+        // kept in whole seconds, so that a time that moves with every write shows it.
         const auto putRecord = [&] {
+            put(file, old);
             const safefile::record::Identity identity = identityOf(file);
+            ::Sleep(1100);
+            put(file, onDisk);
             std::string record = safefile::record::encode(identity, file,
                                                           safefile::record::Rewrite::between(old, {changed, {}, {}}));
             if (!c.recordWhole)
@@ -342,7 +353,6 @@ TEST_F(InPlace, ARewriteCutShortIsFinishedByTheNextReaderOrWriter)
         EXPECT_EQ(TIniFile(file).ReadString("S", "z", ""), "last");
         EXPECT_EQ(get(file), expected);
         EXPECT_EQ(records(), 0u);
-        put(file, onDisk); // which may make the file afresh, with another identity
         putRecord();
         TIniFile(file).WriteString("S", "j", "x");
         EXPECT_EQ(get(file), expected + "j=x\r\n");
@@ -351,24 +361,31 @@ TEST_F(InPlace, ARewriteCutShortIsFinishedByTheNextReaderOrWriter)
 }
 
 // A record left by a writer that died, whose file was then deleted or made afresh, can never
-// apply: the next access, of any file, removes it; a record of a file still there stays.
+// apply: the next access, of any file, removes it; a record of a file still there stays. Where the
+// system gives the file made afresh the number of the one before it and keeps no creation time
+// (Wine), only its bytes tell it apart: its own access drops the record, which does not fit them.
 TEST_F(InPlace, ARecordOfAFileThatIsGoneGoesAtTheNextAccess)
 {
     const std::string old = "[S]\r\nk=1\r\n";
     const auto rewrite = safefile::record::Rewrite::between(old, {"[S]\r\nk=2\r\n", {}, {}});
     const std::filesystem::path recordFolder = folder / "appdata" / "digbox";
     std::filesystem::create_directories(recordFolder);
+    put(path("other.ini"), old); // before any file goes, so that it takes no number of theirs
+    safefile::record::Identity afresh {};
     for (const std::string name : {"gone.ini", "afresh.ini", "kept.ini"}) {
         put(path(name), old);
         const safefile::record::Identity identity = identityOf(path(name));
         put((recordFolder / safefile::record::name(identity)).string(), safefile::record::encode(identity, path(name), rewrite));
+        if (name == "afresh.ini")
+            afresh = identity;
     }
     std::filesystem::remove(path("gone.ini"));
     std::filesystem::remove(path("afresh.ini"));
     put(path("afresh.ini"), "[fresh]\r\n");
-    put(path("other.ini"), old);
+    const bool toldByIdentity = identityOf(path("afresh.ini")) != afresh;
     EXPECT_EQ(TIniFile(path("other.ini")).ReadString("S", "k", ""), "1");
-    EXPECT_EQ(records(), 1u);
+    EXPECT_EQ(records(), toldByIdentity ? 1u : 2u);
+    EXPECT_EQ(TIniFile(path("afresh.ini")).ReadString("fresh", "k", "none"), "none");
     EXPECT_EQ(get(path("afresh.ini")), "[fresh]\r\n");
     EXPECT_EQ(TIniFile(path("kept.ini")).ReadString("S", "k", ""), "2"); // its own access finishes it
     EXPECT_EQ(records(), 0u);
