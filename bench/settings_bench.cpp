@@ -2,7 +2,8 @@
 // QSettings through the INI layer's format against QSettings' own IniFormat: reading the 10,000
 // keys of a 1 MB file, and one setValue with sync() on it, against copying the file with
 // fdatasync, which is the least a write that never tears and reaches the disk can cost. IniFormat's
-// own write (which brings nothing to the disk before it returns) is shown beside for information.
+// own write (which brings nothing to the disk before it returns) is shown beside for information,
+// and so is a write of many changes at once, an array written and removed.
 
 #include "ratio.h"
 
@@ -110,6 +111,39 @@ void BM_SettingsWriteDigboxFormat(benchmark::State& state)
     writeOneKey(state, Digbox::iniSettingsFormat());
 }
 
+// An array of a thousand entries written in one sync, then removed in the next: two thousand
+// changes of one new section each time, on the 1 MB file.
+void writeArray(benchmark::State& state, QSettings::Format format)
+{
+    File file;
+    QSettings settings(file.path, format);
+    settings.value(QStringLiteral("channel0/key0"));
+    for (auto _ : state) {
+        settings.beginWriteArray(QStringLiteral("points"));
+        for (int i = 0; i < 1000; ++i) {
+            settings.setArrayIndex(i);
+            settings.setValue(QStringLiteral("x"), i * 0.5);
+            settings.setValue(QStringLiteral("label"), QStringLiteral("point"));
+        }
+        settings.endArray();
+        settings.sync();
+        settings.remove(QStringLiteral("points"));
+        settings.sync();
+    }
+    if (settings.status() != QSettings::NoError)
+        state.SkipWithError("the write failed");
+}
+
+void BM_SettingsArrayIniFormat(benchmark::State& state)
+{
+    writeArray(state, QSettings::IniFormat);
+}
+
+void BM_SettingsArrayDigboxFormat(benchmark::State& state)
+{
+    writeArray(state, Digbox::iniSettingsFormat());
+}
+
 // The floor: the file read, written whole to a new file, brought to the disk and renamed over.
 void BM_FileCopyWithFdatasync(benchmark::State& state)
 {
@@ -135,6 +169,8 @@ BENCHMARK(BM_SettingsReadIniFormat)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SettingsReadDigboxFormat)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SettingsWriteIniFormat)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SettingsWriteDigboxFormat)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SettingsArrayIniFormat)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SettingsArrayDigboxFormat)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FileCopyWithFdatasync)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
@@ -144,5 +180,7 @@ int main(int argc, char** argv)
                                    {{"BM_SettingsReadDigboxFormat", "BM_SettingsReadIniFormat", 1.5},
                                     {"BM_SettingsWriteDigboxFormat", "BM_FileCopyWithFdatasync", 3.0},
                                     // for information: IniFormat's write brings nothing to the disk
-                                    {"BM_SettingsWriteDigboxFormat", "BM_SettingsWriteIniFormat", 1000.0}});
+                                    {"BM_SettingsWriteDigboxFormat", "BM_SettingsWriteIniFormat", 1000.0},
+                                    // for information: many changes in one write
+                                    {"BM_SettingsArrayDigboxFormat", "BM_SettingsArrayIniFormat", 1000.0}});
 }

@@ -555,32 +555,24 @@ bool writeIni(QIODevice& device, const QSettings::SettingsMap& map)
     }
 
     // Removed keys first, so that a key written anew finds no stale line of its name.
-    QHash<QString, bool> inMap;
+    std::vector<ini::Change> changes;
+    QSet<QString> inMap;
     for (auto it = map.cbegin(); it != map.cend(); ++it)
-        inMap.insert(it.key().toLower(), true);
+        inMap.insert(it.key().toLower());
     for (const FileKey& key : keys) {
-        if (inMap.contains(key.key.toLower()))
-            continue;
-        auto without = ini::WithoutKey(bytes, key.entry.section, key.entry.key);
-        if (!without)
-            return false;
-        bytes = std::move(*without);
+        if (!inMap.contains(key.key.toLower()))
+            changes.push_back({key.entry.section, key.entry.key, std::nullopt, false});
     }
 
-    struct Change {
-        std::string section;
-        std::string key;
-        std::optional<Stored> stored;
-    };
-    std::vector<Change> changes;
     QVariantList forIniFormat;
+    std::vector<std::size_t> writtenByIniFormat; // the changes whose texts IniFormat makes
     for (auto it = map.cbegin(); it != map.cend(); ++it) {
         if (chosen.value(it.key().toLower()) != it)
             continue; // another spelling of the key is written
         const FileKey* current = byKey.value(it.key().toLower());
         if (current && current->value == it.value())
             continue;
-        Change change;
+        ini::Change change;
         if (current) {
             change.section = current->entry.section;
             change.key = current->entry.key;
@@ -591,23 +583,26 @@ bool writeIni(QIODevice& device, const QSettings::SettingsMap& map)
         } else {
             change.key = escapedName(it.key());
         }
-        change.stored = storedByUs(it.value(), current);
-        if (!change.stored)
+        if (std::optional<Stored> stored = storedByUs(it.value(), current)) {
+            change.value = std::move(stored->text);
+            change.asItStands = stored->asItStands;
+        } else {
             forIniFormat.append(it.value());
+            writtenByIniFormat.push_back(changes.size());
+            change.asItStands = true;
+        }
         changes.push_back(std::move(change));
     }
     const auto iniFormatTexts = writeAsIniFormat(forIniFormat);
     if (!iniFormatTexts)
         return false;
-    std::size_t nextIniFormatText = 0;
-    for (const Change& change : changes) {
-        const Stored stored = change.stored ? *change.stored : Stored{(*iniFormatTexts)[nextIniFormatText++], true};
-        auto with = stored.asItStands ? ini::WithStoredValue(bytes, change.section, change.key, stored.text)
-                                      : ini::WithValue(bytes, change.section, change.key, stored.text);
-        if (!with)
-            return false; // nothing is written: QSettings reports AccessError and keeps the file
-        bytes = std::move(*with);
-    }
+    for (std::size_t i = 0; i < writtenByIniFormat.size(); ++i)
+        changes[writtenByIniFormat[i]].value = (*iniFormatTexts)[i];
+    // Nothing is written where a change cannot be made: QSettings reports AccessError and keeps the file.
+    auto edited = ini::WithChanges(bytes, changes);
+    if (!edited)
+        return false;
+    bytes = std::move(*edited);
     const qint64 size = static_cast<qint64>(bytes.size());
     return device.write(bytes.data(), size) == size;
 }

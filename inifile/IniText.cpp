@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <algorithm>
 #include <cstring>
+#include <deque>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace Digbox {
@@ -95,9 +97,10 @@ const char* findLineEnd(const char* p, const char* end)
 // Walks the lines of a text.
 class Lines {
 public:
-    explicit Lines(std::string_view text)
+    // afterMark skips a byte-order mark at the start: a file's text; without it, a part of one.
+    explicit Lines(std::string_view text, bool afterMark = true)
         : m_text(text)
-        , m_pos(text.starts_with(bom) ? bom.size() : 0)
+        , m_pos(afterMark && text.starts_with(bom) ? bom.size() : 0)
     {
     }
 
@@ -407,28 +410,56 @@ namespace {
 // the very characters the line is to hold.
 enum class Form { Text, Stored };
 
-std::optional<Edit> planEdit(std::string_view bytes, Encoding encoding, std::string_view section, std::string_view key,
-                             std::string_view value, Form form)
+// A write's texts in the file's encoding: the stored value, the names as written and as looked
+// up, and the key's line.
+struct WriteTexts {
+    std::string stored;
+    std::string sectionText;
+    std::string sectionName;
+    std::string keyName;
+    std::string keyLine;
+};
+
+std::optional<WriteTexts> writeTexts(std::string_view section, std::string_view key, std::string_view value,
+                                     Form form, Encoding encoding)
 {
-    const auto stored = toFile(form == Form::Text ? encodeValue(value) : std::string(value), encoding);
-    const auto sectionText = toFile(section, encoding);
+    auto stored = toFile(form == Form::Text ? encodeValue(value) : std::string(value), encoding);
+    auto sectionText = toFile(section, encoding);
     const auto keyText = toFile(key, encoding);
-    const auto sectionName = queryName(section, encoding);
-    const auto keyName = queryName(key, encoding);
+    auto sectionName = queryName(section, encoding);
+    auto keyName = queryName(key, encoding);
     if (!stored || !sectionText || !keyText || !sectionName || !keyName)
         return std::nullopt;
     // A key that starts with the bytes of a byte-order mark would, on the file's first line, be
     // taken for the mark; a blank before it, which reading trims, keeps it a key.
     const bool startsLikeAMark =
         keyText->starts_with(bom) || keyText->starts_with(utf16LittleEndianBom) || keyText->starts_with(utf16BigEndianBom);
-    const std::string keyLine = (startsLikeAMark ? " " : "") + *keyText + "=" + *stored;
+    std::string keyLine = (startsLikeAMark ? " " : "") + *keyText + "=" + *stored;
+    return WriteTexts{std::move(*stored), std::move(*sectionText), std::move(*sectionName), std::move(*keyName),
+                      std::move(keyLine)};
+}
+
+// The value a key's line holds, to compare with one to be written in the form given.
+std::string currentValue(std::string_view stored, Form form, Encoding encoding)
+{
+    return form == Form::Text ? decodeValue(stored, encoding) : fromFile(stored, encoding);
+}
+
+std::optional<Edit> planEdit(std::string_view bytes, Encoding encoding, std::string_view section, std::string_view key,
+                             std::string_view value, Form form)
+{
+    const auto texts = writeTexts(section, key, value, form, encoding);
+    if (!texts)
+        return std::nullopt;
+    const std::string& stored = texts->stored;
+    const std::string& keyLine = texts->keyLine;
 
     // Keys before the first header form the nameless section, which every file has, if empty.
-    const bool nameless = sectionName->empty();
+    const bool nameless = texts->sectionName.empty();
     if (bytes.empty() || bytes == bom) {
         std::string text;
         if (!nameless)
-            text.append("[").append(*sectionText).append("]\r\n");
+            text.append("[").append(texts->sectionText).append("]\r\n");
         text.append(keyLine).append("\r\n");
         return Edit{bytes.size(), 0, std::move(text)};
     }
@@ -446,16 +477,14 @@ std::optional<Edit> planEdit(std::string_view bytes, Encoding encoding, std::str
         if (line.kind == Line::Kind::Header) {
             if (inTarget && targetSeen)
                 break;
-            inTarget = isNamed(line) && sameName(line.name, *sectionName);
+            inTarget = isNamed(line) && sameName(line.name, texts->sectionName);
             targetSeen = targetSeen || inTarget;
         } else if (line.kind == Line::Kind::Key && inTarget) {
             targetSeen = true;
-            if (sameName(line.name, *keyName)) {
-                const std::string current =
-                    form == Form::Text ? decodeValue(line.value, encoding) : fromFile(line.value, encoding);
-                if (current == value)
+            if (sameName(line.name, texts->keyName)) {
+                if (currentValue(line.value, form, encoding) == value)
                     return Edit{}; // already there: the file stays as it is
-                return Edit{line.valueBegin, line.end - line.valueBegin, *stored};
+                return Edit{line.valueBegin, line.end - line.valueBegin, stored};
             }
         }
         if (inTarget && line.kind != Line::Kind::Blank) {
@@ -471,7 +500,7 @@ std::optional<Edit> planEdit(std::string_view bytes, Encoding encoding, std::str
     }
     const bool lastLineEnded = bytes.back() == '\n' || bytes.back() == '\r';
     std::string appended(lastLineEnded ? std::string_view() : eol);
-    appended.append("[").append(*sectionText).append("]").append(eol).append(keyLine).append(eol);
+    appended.append("[").append(texts->sectionText).append("]").append(eol).append(keyLine).append(eol);
     return Edit{bytes.size(), 0, std::move(appended)};
 }
 
@@ -632,6 +661,384 @@ std::optional<std::string> WithoutKey(std::string_view bytes, std::string_view s
     if (auto utf8 = legacyTurnedUtf8(encoding, out))
         return utf8;
     return out;
+}
+
+namespace {
+
+std::optional<std::string> withChange(std::string_view bytes, const Change& change)
+{
+    if (!change.value)
+        return WithoutKey(bytes, change.section, change.key);
+    return change.asItStands ? WithStoredValue(bytes, change.section, change.key, *change.value)
+                             : WithValue(bytes, change.section, change.key, *change.value);
+}
+
+// One line as a section of a batch holds it: its text, whether a line ending follows, and, for a
+// key, its name as names compare and its stored value.
+struct BatchLine {
+    std::string text;
+    bool ended = true;
+    Line::Kind kind = Line::Kind::Other;
+    std::string name;
+    std::size_t valueBegin = 0; // in text
+    std::string value;
+    int previous = -1;
+    int next = -1;
+    bool gone = false;
+};
+
+// A line's text read as a line of the file reads.
+BatchLine batchLine(std::string text, bool ended)
+{
+    BatchLine made;
+    Line line;
+    if (Lines lines(text, false); lines.next(line)) {
+        made.kind = line.kind;
+        if (line.kind == Line::Kind::Key) {
+            made.name = lowerAsciiName(line.name);
+            made.valueBegin = line.valueBegin;
+            made.value = line.value;
+        } else if (line.kind == Line::Kind::Header) {
+            made.name = isNamed(line) ? lowerAsciiName(line.name) : std::string();
+        }
+    } else {
+        made.kind = Line::Kind::Blank;
+    }
+    made.text = std::move(text);
+    made.ended = ended;
+    return made;
+}
+
+// A section of a batch, from its header (none for the nameless one) to the next: its bytes as the
+// file held them until a change reaches it, then its lines.
+struct BatchSection {
+    std::string_view original;
+    bool named = false;
+    std::string name; // as names compare
+    bool gone = false;
+    bool parsed = false;
+    std::vector<BatchLine> lines;
+    int head = -1;
+    int tail = -1;
+    std::unordered_map<std::string, std::vector<int>> keys; // key lines by name, in file order
+    std::size_t others = 0;  // lines that are neither blank nor the header
+    std::size_t endings = 0; // lines followed by a line ending
+    std::optional<int> lastFilled; // the last line that is not blank; -1 for none; nothing when unknown
+
+    void parse()
+    {
+        if (parsed)
+            return;
+        parsed = true;
+        endings = 0;
+        Lines walk(original, false);
+        Line line;
+        while (walk.next(line))
+            append(batchLine(std::string(original.substr(line.begin, line.end - line.begin)), line.next != line.end));
+    }
+
+    void append(BatchLine line) { insertAfter(tail, std::move(line)); }
+
+    // Links the line in after the line at, or first where at is -1; returns where it went.
+    int insertAfter(int at, BatchLine line)
+    {
+        const int index = static_cast<int>(lines.size());
+        line.previous = at;
+        line.next = at == -1 ? head : lines[static_cast<std::size_t>(at)].next;
+        if (line.next == -1)
+            tail = index;
+        else
+            lines[static_cast<std::size_t>(line.next)].previous = index;
+        (at == -1 ? head : lines[static_cast<std::size_t>(at)].next) = index;
+        if (line.kind == Line::Kind::Key)
+            keys[line.name].push_back(index);
+        if (line.kind != Line::Kind::Blank && line.kind != Line::Kind::Header)
+            ++others;
+        endings += line.ended ? 1 : 0;
+        lines.push_back(std::move(line));
+        lastFilled.reset();
+        return index;
+    }
+
+    void remove(int index)
+    {
+        BatchLine& line = lines[static_cast<std::size_t>(index)];
+        (line.previous == -1 ? head : lines[static_cast<std::size_t>(line.previous)].next) = line.next;
+        (line.next == -1 ? tail : lines[static_cast<std::size_t>(line.next)].previous) = line.previous;
+        line.gone = true;
+        if (line.kind != Line::Kind::Blank && line.kind != Line::Kind::Header)
+            --others;
+        endings -= line.ended ? 1 : 0;
+        lastFilled.reset();
+    }
+
+    // Gives the line at a line ending (the file's last line, before a line goes after it).
+    void end(int index)
+    {
+        BatchLine& line = lines[static_cast<std::size_t>(index)];
+        endings += line.ended ? 0 : 1;
+        line.ended = true;
+    }
+
+    // The first key line of the name, or -1.
+    int key(const std::string& keyName)
+    {
+        const auto found = keys.find(keyName);
+        if (found == keys.end())
+            return -1;
+        std::vector<int>& indices = found->second;
+        const auto live = std::find_if(indices.begin(), indices.end(),
+                                       [&](int index) { return !lines[static_cast<std::size_t>(index)].gone; });
+        indices.erase(indices.begin(), live); // gone for good
+        return indices.empty() ? -1 : indices.front();
+    }
+
+    int lastNotBlank()
+    {
+        if (!lastFilled) {
+            int at = tail;
+            while (at != -1 && lines[static_cast<std::size_t>(at)].kind == Line::Kind::Blank)
+                at = lines[static_cast<std::size_t>(at)].previous;
+            lastFilled = at;
+        }
+        return *lastFilled;
+    }
+};
+
+// A UTF-8 text cut into its sections, each edited as the single edits edit the whole text.
+class Batch {
+public:
+    enum class Outcome { Done, Failed, Alone };
+
+    // Nothing for a text whose edits can change more than a section: an empty one, which a write
+    // makes anew; one that is not UTF-8 (code page 1251 may turn into UTF-8); one of mixed line
+    // endings, whose first ending, which new lines take, an edit may remove; and one without a
+    // mark with a line that starts like one, which would become the mark should the lines before
+    // it go.
+    static std::optional<Batch> of(std::string_view text)
+    {
+        const Encoding encoding = DetectEncoding(text);
+        if ((encoding != Encoding::Utf8 && encoding != Encoding::Utf8WithBom) || text.empty() || text == bom)
+            return std::nullopt;
+        Batch batch;
+        Lines lines(text);
+        batch.m_mark = text.substr(0, encoding == Encoding::Utf8WithBom ? bom.size() : 0);
+        batch.m_eol = lines.lineEnding();
+        std::size_t start = batch.m_mark.size();
+        batch.m_sections.emplace_back();
+        Line line;
+        while (lines.next(line, false)) {
+            if (line.next != line.end && text.substr(line.end, line.next - line.end) != batch.m_eol)
+                return std::nullopt;
+            if (batch.m_mark.empty() && text.substr(line.begin).starts_with(bom))
+                return std::nullopt;
+            const bool ended = line.next != line.end;
+            batch.m_endings += ended ? 1 : 0;
+            if (line.kind != Line::Kind::Header) {
+                batch.m_sections.back().endings += ended ? 1 : 0;
+                continue;
+            }
+            batch.m_sections.back().original = text.substr(start, line.begin - start);
+            start = line.begin;
+            BatchSection& section = batch.m_sections.emplace_back();
+            section.named = isNamed(line);
+            section.name = lowerAsciiName(line.name);
+            section.endings = ended ? 1 : 0;
+            if (section.named)
+                batch.m_named[section.name].push_back(batch.m_sections.size() - 1);
+        }
+        batch.m_sections.back().original = text.substr(start);
+        return batch;
+    }
+
+    // Makes the change; Alone where it is one for the single edit to make on the whole text (the
+    // batch then unchanged).
+    Outcome apply(const Change& change)
+    {
+        if (!change.value)
+            return remove(change.section, change.key);
+        if (change.asItStands &&
+            (change.value->find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos ||
+             trim(*change.value) != *change.value))
+            return Outcome::Failed;
+        const Form form = change.asItStands ? Form::Stored : Form::Text;
+        const auto texts = writeTexts(change.section, change.key, *change.value, form, Encoding::Utf8);
+        if (!texts)
+            return Outcome::Failed;
+        BatchLine keyLine = batchLine(texts->keyLine, true);
+        if (keyLine.kind != Line::Kind::Key)
+            return Outcome::Alone;
+        // A text without a line ending takes CR LF for its new lines, as a new file does.
+        const bool endsLines = m_endings != 0;
+        BatchSection* section = find(texts->sectionName);
+        if (!section)
+            return endsLines ? appendSection(texts->sectionText, texts->sectionName, std::move(keyLine))
+                             : Outcome::Alone;
+        section->parse();
+        if (const int at = section->key(lowerAsciiName(texts->keyName)); at != -1) {
+            BatchLine& line = section->lines[static_cast<std::size_t>(at)];
+            if (currentValue(line.value, form, Encoding::Utf8) == *change.value)
+                return Outcome::Done;
+            BatchLine changed = batchLine(line.text.substr(0, line.valueBegin) + texts->stored, line.ended);
+            if (changed.kind != Line::Kind::Key || changed.name != line.name)
+                return Outcome::Alone;
+            line.text = std::move(changed.text);
+            line.valueBegin = changed.valueBegin;
+            line.value = std::move(changed.value);
+            return Outcome::Done;
+        }
+        if (!endsLines)
+            return Outcome::Alone;
+        const std::size_t endings = section->endings;
+        const int after = section->lastNotBlank();
+        if (after != -1 && !section->lines[static_cast<std::size_t>(after)].ended) {
+            section->end(after); // the file's last line
+            keyLine.ended = false;
+        }
+        section->lastFilled = section->insertAfter(after, std::move(keyLine));
+        m_endings += section->endings - endings;
+        return Outcome::Done;
+    }
+
+    std::string text() const
+    {
+        std::string out(m_mark);
+        for (const BatchSection& section : m_sections) {
+            if (section.gone)
+                continue;
+            if (!section.parsed) {
+                out.append(section.original);
+                continue;
+            }
+            for (int at = section.head; at != -1; at = section.lines[static_cast<std::size_t>(at)].next) {
+                const BatchLine& line = section.lines[static_cast<std::size_t>(at)];
+                out.append(line.text);
+                if (line.ended)
+                    out.append(m_eol);
+            }
+        }
+        return out;
+    }
+
+private:
+    // The section that a write or removal finds: the nameless one, or the first of the name.
+    BatchSection* find(const std::string& name)
+    {
+        if (name.empty())
+            return &m_sections.front();
+        const auto found = m_named.find(lowerAsciiName(name));
+        return found == m_named.end() || found->second.empty() ? nullptr : &m_sections[found->second.front()];
+    }
+
+    Outcome remove(std::string_view sectionText, std::string_view keyText)
+    {
+        const auto sectionName = queryName(sectionText, Encoding::Utf8);
+        const auto keyName = queryName(keyText, Encoding::Utf8);
+        if (!sectionName || !keyName)
+            return Outcome::Done;
+        BatchSection* section = find(*sectionName);
+        if (!section)
+            return Outcome::Done;
+        section->parse();
+        const std::string name = lowerAsciiName(*keyName);
+        const std::size_t endings = section->endings;
+        bool cut = false;
+        for (int at = section->key(name); at != -1; at = section->key(name)) {
+            section->remove(at);
+            cut = true;
+        }
+        m_endings -= endings - section->endings;
+        if (!cut)
+            return Outcome::Done;
+        // A section left with blank lines alone goes with its header, unless a later one of its
+        // name would come to light.
+        if (!sectionName->empty() && section->others == 0) {
+            std::vector<std::size_t>& named = m_named[section->name];
+            if (named.size() == 1) {
+                section->gone = true;
+                m_endings -= section->endings;
+                named.clear();
+            }
+        }
+        return Outcome::Done;
+    }
+
+    // The last line of the text, or nothing where the text is empty but for the mark.
+    std::optional<std::pair<BatchSection*, int>> lastLine()
+    {
+        for (auto section = m_sections.rbegin(); section != m_sections.rend(); ++section) {
+            if (section->gone || (!section->parsed && section->original.empty()))
+                continue;
+            section->parse();
+            if (section->tail != -1)
+                return std::pair{&*section, section->tail};
+        }
+        return std::nullopt;
+    }
+
+    Outcome appendSection(const std::string& sectionText, const std::string& sectionName, BatchLine keyLine)
+    {
+        BatchLine header = batchLine("[" + sectionText + "]", true);
+        const auto last = lastLine();
+        if (!last || header.kind != Line::Kind::Header || header.name != lowerAsciiName(sectionName))
+            return Outcome::Alone;
+        const std::size_t endings = last->first->endings;
+        last->first->end(last->second);
+        m_endings += last->first->endings - endings;
+        BatchSection& section = m_sections.emplace_back();
+        section.parsed = true;
+        section.named = true;
+        section.name = header.name;
+        section.append(std::move(header));
+        section.append(std::move(keyLine));
+        m_endings += section.endings;
+        m_named[section.name].push_back(m_sections.size() - 1);
+        return Outcome::Done;
+    }
+
+    std::string_view m_mark;
+    std::string m_eol;
+    std::size_t m_endings = 0; // the text's line endings
+    std::deque<BatchSection> m_sections;
+    std::unordered_map<std::string, std::vector<std::size_t>> m_named; // the sections of each name, in file order
+};
+
+} // namespace
+
+std::optional<std::string> WithChanges(std::string_view bytes, const std::vector<Change>& changes)
+{
+    const Encoding encoding = DetectEncoding(bytes);
+    if (isUtf16(encoding) && !changes.empty()) {
+        const Utf16Text text = fromUtf16(bytes, encoding);
+        const auto edited = text.exact ? WithChanges(text.text, changes) : std::nullopt;
+        if (!edited)
+            return std::nullopt;
+        if (*edited == text.text)
+            return std::string(bytes);
+        return std::string(bytes.substr(0, 2)).append(*Utf8ToUtf16(*edited, byteOrderOf(encoding)));
+    }
+    std::string text(bytes);
+    std::size_t next = 0;
+    while (next < changes.size()) {
+        std::optional<Batch> batch = Batch::of(text);
+        while (batch && next < changes.size()) {
+            const Batch::Outcome outcome = batch->apply(changes[next]);
+            if (outcome == Batch::Outcome::Failed)
+                return std::nullopt;
+            if (outcome == Batch::Outcome::Alone)
+                break;
+            ++next;
+        }
+        if (batch)
+            text = batch->text();
+        if (next < changes.size()) {
+            auto edited = withChange(text, changes[next++]);
+            if (!edited)
+                return std::nullopt;
+            text = std::move(*edited);
+        }
+    }
+    return text;
 }
 
 } // namespace ini

@@ -104,6 +104,21 @@ std::optional<std::string> WithStoredValue(std::string_view bytes, std::string_v
 /// when the key is not there; nothing when the file is UTF-16 that does not decode exactly.
 std::optional<std::string> WithoutKey(std::string_view bytes, std::string_view section, std::string_view key);
 
+/// One change of a batch: a value to store, as WithValue stores it (or as it stands, as
+/// WithStoredValue does), or, without a value, the key to remove as WithoutKey removes it.
+struct Change {
+    std::string section;
+    std::string key;
+    std::optional<std::string> value;
+    bool asItStands = false;
+};
+
+/// The bytes after the changes, made one after another: the very bytes that the single edits in
+/// that order give, nothing where one of them would fail. The file is walked once, and each
+/// change costs about the size of its section, where one edit after another would walk the
+/// whole file each time.
+std::optional<std::string> WithChanges(std::string_view bytes, const std::vector<Change>& changes);
+
 } // namespace ini
 
 } // namespace Digbox

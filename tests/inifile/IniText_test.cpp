@@ -3,7 +3,11 @@
 
 #include "fixture.h"
 
+#include "runtime/encoding.h"
+
 #include <gtest/gtest.h>
+
+#include <random>
 
 using namespace Digbox;
 
@@ -329,3 +333,111 @@ TEST(BadFiles, ReadWithoutCrashingAndWriteKeepsTheRest)
 }
 
 } // namespace
+
+// The bytes of the changes made one after another by the single edits; nothing where one fails.
+std::optional<std::string> oneAfterAnother(const std::string& bytes, const std::vector<ini::Change>& changes)
+{
+    std::optional<std::string> text = bytes;
+    for (const ini::Change& change : changes) {
+        if (!change.value)
+            text = ini::WithoutKey(*text, change.section, change.key);
+        else if (change.asItStands)
+            text = ini::WithStoredValue(*text, change.section, change.key, *change.value);
+        else
+            text = ini::WithValue(*text, change.section, change.key, *change.value);
+        if (!text)
+            break;
+    }
+    return text;
+}
+
+// A batch of changes gives the very bytes that the single edits give one after another: first
+// where the text as a whole changes its rules under the edits, then on random texts made of every
+// kind of line the reading rules tell apart (duplicate and nameless sections, sections emptied and
+// written anew, keys that differ in case, values that need quotes or escapes, a last line without
+// its ending, a byte-order mark, each kind of line ending and a mixture of them, code page 1251,
+// UTF-16, and changes that cannot be made).
+TEST(Batch, GivesTheBytesOfOneEditAfterAnother)
+{
+    const auto remove = [](std::string section, std::string key) {
+        return ini::Change{std::move(section), std::move(key), std::nullopt, false};
+    };
+    const auto set = [](std::string section, std::string key, std::string value) {
+        return ini::Change{std::move(section), std::move(key), std::move(value), false};
+    };
+    struct Case {
+        std::string name;
+        std::string bytes;
+        std::vector<ini::Change> changes;
+    };
+    const std::vector<Case> cases = {
+        {"the last line ending goes: new lines take CR LF", "k=1\nj=2", {remove("", "k"), set("", "x", "1")}},
+        {"every line goes: a new file", "[S]\nk=1\n", {remove("S", "k"), set("S", "k", "1")}},
+        {"a line that starts like a mark becomes the mark", "k=1\n\xEF\xBB\xBFm=2\n", {remove("", "k"), set("", "m", "3")}},
+        {"an emptied section goes and comes back at the end", "[S]\nk=1\n[T]\nj=1\n", {remove("s", "K"), set("S", "k", "2")}},
+        {"a later section of the name keeps the header", "[S]\nk=1\n[T]\n[S]\nk=3\n", {remove("S", "k"), set("S", "j", "2")}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ini::WithChanges(c.bytes, c.changes), oneAfterAnother(c.bytes, c.changes)) << c.name;
+
+    std::mt19937 random(20261218);
+    const auto pick = [&](const auto& items) {
+        return items[std::uniform_int_distribution<std::size_t>(0, std::size(items) - 1)(random)];
+    };
+    const std::vector<std::string> sections = {"", "S", "s", "T", "Gr", " S ", "[]"};
+    const std::vector<std::string> keys = {"k", "K", "j", "a b", "=", "m", "\xEF\xBB\xBFm", "x\ny", "1\\x"};
+    const std::vector<std::string> values = {"1", "", " pad ", "\"q\"", "a,b", "two\nlines", "\xD0\xB4", "\xFF", "v]"};
+    const std::vector<std::string> lines = {
+        "[S]", "[s]", "[T]", "[ Gr ]", "[]", "k=1", "K = 2 ", "j=\"x\"", "a b=3", "; note", "", "   ", "junk",
+        "=0", "\xEF\xBB\xBFm=4", "[k=5", "k=@lines:a\\nb", "x=\x00y"s, "\xD0\xB4=\xD0\xB5"};
+    const std::vector<std::string> endings = {"\r\n", "\n", "\r"};
+    for (int round = 0; round < 3000; ++round) {
+        std::string text;
+        const int kind = round % 10;
+        if (kind == 1)
+            text = "\xEF\xBB\xBF";
+        const std::string eol = pick(endings);
+        const int count = std::uniform_int_distribution<int>(0, 12)(random);
+        for (int i = 0; i < count; ++i)
+            text += pick(lines) + (kind == 2 ? pick(endings) : eol); // kind 2: mixed line endings
+        if (kind == 3 && !text.empty())
+            text.resize(text.size() - eol.size()); // no ending after the last line
+        if (kind == 4)
+            text += "\xD2=\xE4" + eol; // code page 1251
+        std::vector<ini::Change> changes;
+        const int changeCount = std::uniform_int_distribution<int>(1, 10)(random);
+        for (int i = 0; i < changeCount; ++i) {
+            ini::Change change{pick(sections), pick(keys), std::nullopt, false};
+            const int what = std::uniform_int_distribution<int>(0, 3)(random);
+            if (what != 0)
+                change.value = pick(values);
+            change.asItStands = what == 3;
+            changes.push_back(change);
+        }
+        const std::string bytes = kind == 5 ? "\xFF\xFE" + *Utf8ToUtf16(text, ByteOrder::LittleEndian) : text;
+        ASSERT_EQ(ini::WithChanges(bytes, changes), oneAfterAnother(bytes, changes))
+            << "round " << round << ", text: " << testing::PrintToString(bytes);
+    }
+}
+
+// Many changes to one long section, the way a settings program writes an array: every key
+// written anew, then half of them removed, then the rest of the section, which takes its header.
+TEST(Batch, ManyChangesToOneSection)
+{
+    std::string text = "; settings\n[Other]\na=1\n[List]\n";
+    std::vector<ini::Change> writes;
+    for (int i = 0; i < 2000; ++i)
+        writes.push_back({"List", std::to_string(i), std::to_string(i * 2), false});
+    text = *ini::WithChanges(text, writes);
+    EXPECT_TRUE(text.starts_with("; settings\n[Other]\na=1\n[List]\n0=0\n1=2\n"));
+    EXPECT_TRUE(text.ends_with("1999=3998\n"));
+    std::vector<ini::Change> removals;
+    for (int i = 0; i < 2000; i += 2)
+        removals.push_back({"List", std::to_string(i), std::nullopt, false});
+    text = *ini::WithChanges(text, removals);
+    EXPECT_EQ(ini::Entries(text).size(), 1001u);
+    for (ini::Change& change : removals)
+        change.key = std::to_string(std::stoi(change.key) + 1);
+    removals.push_back({"List", "new", "x", false});
+    EXPECT_EQ(*ini::WithChanges(text, removals), "; settings\n[Other]\na=1\n[List]\nnew=x\n");
+}
