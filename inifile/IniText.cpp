@@ -591,10 +591,20 @@ std::optional<std::string> WithValue(std::string_view bytes, std::string_view se
     return withValue(bytes, section, key, value, Form::Text);
 }
 
+namespace {
+
+// Whether a stored value reads back as it stands: no line break or NUL, no blanks at its ends.
+bool readsAsItStands(std::string_view stored)
+{
+    return stored.find_first_of(std::string_view("\r\n\0", 3)) == std::string_view::npos && trim(stored) == stored;
+}
+
+} // namespace
+
 std::optional<std::string> WithStoredValue(std::string_view bytes, std::string_view section, std::string_view key,
                                            std::string_view stored)
 {
-    if (stored.find_first_of(std::string_view("\r\n\0", 3)) != std::string_view::npos || trim(stored) != stored)
+    if (!readsAsItStands(stored))
         return std::nullopt;
     return withValue(bytes, section, key, stored, Form::Stored);
 }
@@ -857,9 +867,7 @@ public:
     {
         if (!change.value)
             return remove(change.section, change.key);
-        if (change.asItStands &&
-            (change.value->find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos ||
-             trim(*change.value) != *change.value))
+        if (change.asItStands && !readsAsItStands(*change.value))
             return Outcome::Failed;
         const Form form = change.asItStands ? Form::Stored : Form::Text;
         const auto texts = writeTexts(change.section, change.key, *change.value, form, Encoding::Utf8);
