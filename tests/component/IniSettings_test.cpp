@@ -9,6 +9,7 @@
 #include <QtCore/QRect>
 #include <QtCore/QSize>
 #include <QtCore/QTemporaryDir>
+#include <QtCore/QTimeZone>
 #include <QtTest/QTest>
 
 #include <set>
@@ -154,7 +155,7 @@ private slots:
         QTest::addColumn<QVariant>("expected");          // as the value reads back, in its type
         QTest::addColumn<bool>("iniFormatReadsOurs");
         QTest::addColumn<bool>("weReadIniFormats");
-        const QDateTime when(QDate(2024, 2, 29), QTime(13, 14, 15, 16), Qt::UTC);
+        const QDateTime when(QDate(2024, 2, 29), QTime(13, 14, 15, 16), QTimeZone::utc());
         const QByteArray binary("\0\x01\xFF,a;b\n\"", 9);
         const QVariant list = QStringList{"a", "b c", "d, e", ""};
         QTest::newRow("text") << QVariant("plain text") << QVariant("plain text") << true << true;

@@ -66,7 +66,8 @@ struct Table {
         view.resize(300, 300);
         view.show();
         view.activateWindow();
-        QApplication::setActiveWindow(&view);
+        QTest::qVerify(QTest::qWaitForWindowActive(&view), "qWaitForWindowActive(&view)", "the table is active",
+                       __FILE__, __LINE__);
         view.setFocus();
         view.setCurrentIndex(model.index(0, 0));
     }
