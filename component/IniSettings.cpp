@@ -589,6 +589,7 @@ bool writeIni(QIODevice& device, const QSettings::SettingsMap& map)
         } else {
             forIniFormat.append(it.value());
             writtenByIniFormat.push_back(changes.size());
+            change.value = std::string(); // the text IniFormat makes, below
             change.asItStands = true;
         }
         changes.push_back(std::move(change));

@@ -683,44 +683,56 @@ std::optional<std::string> withChange(std::string_view bytes, const Change& chan
                              : WithValue(bytes, change.section, change.key, *change.value);
 }
 
-// One line as a section of a batch holds it: its text, whether a line ending follows, and, for a
-// key, its name as names compare and its stored value.
+// One line as a section of a batch holds it: its text, which points into the file's bytes or into
+// the section's own texts for a line that a change made, what it is, and whether a line ending
+// follows it. Names and values are read from the text again where needed: a section may hold a
+// million lines.
 struct BatchLine {
-    std::string text;
-    bool ended = true;
-    Line::Kind kind = Line::Kind::Other;
-    std::string name;
-    std::size_t valueBegin = 0; // in text
-    std::string value;
+    std::string_view text;
     int previous = -1;
     int next = -1;
+    Line::Kind kind = Line::Kind::Blank;
+    bool ended = true;
     bool gone = false;
 };
 
-// A line's text read as a line of the file reads.
-BatchLine batchLine(std::string text, bool ended)
+// The text read as one line of the file, its views pointing into text.
+Line readLine(std::string_view text)
 {
-    BatchLine made;
     Line line;
-    if (Lines lines(text, false); lines.next(line)) {
-        made.kind = line.kind;
-        if (line.kind == Line::Kind::Key) {
-            made.name = lowerAsciiName(line.name);
-            made.valueBegin = line.valueBegin;
-            made.value = line.value;
-        } else if (line.kind == Line::Kind::Header) {
-            made.name = isNamed(line) ? lowerAsciiName(line.name) : std::string();
-        }
-    } else {
-        made.kind = Line::Kind::Blank;
-    }
-    made.text = std::move(text);
-    made.ended = ended;
-    return made;
+    if (Lines lines(text, false); !lines.next(line))
+        line.kind = Line::Kind::Blank;
+    return line;
 }
 
+BatchLine batchLine(std::string_view text, bool ended)
+{
+    return BatchLine{text, -1, -1, readLine(text).kind, ended, false};
+}
+
+bool holdsLineBreak(std::string_view text)
+{
+    return text.find_first_of("\r\n") != std::string_view::npos;
+}
+
+// Names as they compare: without regard to ASCII case.
+struct NameHash {
+    std::size_t operator()(std::string_view name) const
+    {
+        std::size_t hash = 14695981039346656037ull;
+        for (const char c : name)
+            hash = (hash ^ static_cast<unsigned char>(lowerAscii(c))) * 1099511628211ull;
+        return hash;
+    }
+};
+
+struct SameName {
+    bool operator()(std::string_view a, std::string_view b) const { return sameName(a, b); }
+};
+
 // A section of a batch, from its header (none for the nameless one) to the next: its bytes as the
-// file held them until a change reaches it, then its lines.
+// file held them until a change reaches it, then its lines, linked in file order. Lines that are
+// not blank stand in the order of their indices: a new one goes after the last of them.
 struct BatchSection {
     std::string_view original;
     bool named = false;
@@ -728,12 +740,17 @@ struct BatchSection {
     bool gone = false;
     bool parsed = false;
     std::vector<BatchLine> lines;
+    std::deque<std::string> texts; // of the lines that changes made; a deque keeps them in place
     int head = -1;
     int tail = -1;
-    std::unordered_map<std::string, std::vector<int>> keys; // key lines by name, in file order
     std::size_t others = 0;  // lines that are neither blank nor the header
     std::size_t endings = 0; // lines followed by a line ending
-    std::optional<int> lastFilled; // the last line that is not blank; -1 for none; nothing when unknown
+    std::optional<int> lastFilled; // the last line that is not blank, -1 for none; nothing until asked
+    // The key lines by name, once the section has been looked up often enough to pay for it;
+    // until then a lookup walks the lines.
+    std::unordered_multimap<std::string_view, int, NameHash, SameName> keys;
+    bool indexed = false;
+    int lookups = 0;
 
     void parse()
     {
@@ -741,76 +758,106 @@ struct BatchSection {
             return;
         parsed = true;
         endings = 0;
+        lines.reserve(static_cast<std::size_t>(std::count(original.begin(), original.end(), '\n')) + 2);
         Lines walk(original, false);
         Line line;
         while (walk.next(line))
-            append(batchLine(std::string(original.substr(line.begin, line.end - line.begin)), line.next != line.end));
+            insertAfter(tail, batchLine(original.substr(line.begin, line.end - line.begin), line.next != line.end));
     }
 
-    void append(BatchLine line) { insertAfter(tail, std::move(line)); }
+    std::string_view own(std::string text) { return texts.emplace_back(std::move(text)); }
+
+    BatchLine& at(int index) { return lines[static_cast<std::size_t>(index)]; }
+
+    static bool isOther(const BatchLine& line)
+    {
+        return line.kind != Line::Kind::Blank && line.kind != Line::Kind::Header;
+    }
 
     // Links the line in after the line at, or first where at is -1; returns where it went.
-    int insertAfter(int at, BatchLine line)
+    int insertAfter(int after, BatchLine line)
     {
         const int index = static_cast<int>(lines.size());
-        line.previous = at;
-        line.next = at == -1 ? head : lines[static_cast<std::size_t>(at)].next;
-        if (line.next == -1)
-            tail = index;
-        else
-            lines[static_cast<std::size_t>(line.next)].previous = index;
-        (at == -1 ? head : lines[static_cast<std::size_t>(at)].next) = index;
-        if (line.kind == Line::Kind::Key)
-            keys[line.name].push_back(index);
-        if (line.kind != Line::Kind::Blank && line.kind != Line::Kind::Header)
-            ++others;
-        endings += line.ended ? 1 : 0;
-        lines.push_back(std::move(line));
-        lastFilled.reset();
+        line.previous = after;
+        line.next = after == -1 ? head : at(after).next;
+        (line.next == -1 ? tail : at(line.next).previous) = index;
+        (after == -1 ? head : at(after).next) = index;
+        if (indexed && line.kind == Line::Kind::Key)
+            keys.emplace(readLine(line.text).name, index);
+        others += isOther(line) ? 1u : 0u;
+        endings += line.ended ? 1u : 0u;
+        lines.push_back(line);
         return index;
     }
 
     void remove(int index)
     {
-        BatchLine& line = lines[static_cast<std::size_t>(index)];
-        (line.previous == -1 ? head : lines[static_cast<std::size_t>(line.previous)].next) = line.next;
-        (line.next == -1 ? tail : lines[static_cast<std::size_t>(line.next)].previous) = line.previous;
+        BatchLine& line = at(index);
+        (line.previous == -1 ? head : at(line.previous).next) = line.next;
+        (line.next == -1 ? tail : at(line.next).previous) = line.previous;
         line.gone = true;
-        if (line.kind != Line::Kind::Blank && line.kind != Line::Kind::Header)
-            --others;
-        endings -= line.ended ? 1 : 0;
-        lastFilled.reset();
+        others -= isOther(line) ? 1u : 0u;
+        endings -= line.ended ? 1u : 0u;
+        if (lastFilled == index)
+            lastFilled = filledFrom(line.previous);
     }
 
-    // Gives the line at a line ending (the file's last line, before a line goes after it).
+    // Gives the line a line ending (the file's last line, before a line goes after it).
     void end(int index)
     {
-        BatchLine& line = lines[static_cast<std::size_t>(index)];
-        endings += line.ended ? 0 : 1;
-        line.ended = true;
+        endings += at(index).ended ? 0u : 1u;
+        at(index).ended = true;
     }
 
-    // The first key line of the name, or -1.
-    int key(const std::string& keyName)
+    // The key lines of the name, in file order.
+    std::vector<int> keyLines(std::string_view keyName)
     {
-        const auto found = keys.find(keyName);
-        if (found == keys.end())
-            return -1;
-        std::vector<int>& indices = found->second;
-        const auto live = std::find_if(indices.begin(), indices.end(),
-                                       [&](int index) { return !lines[static_cast<std::size_t>(index)].gone; });
-        indices.erase(indices.begin(), live); // gone for good
-        return indices.empty() ? -1 : indices.front();
+        if (!indexed && ++lookups > 16) {
+            indexed = true;
+            keys.reserve(lines.size());
+            for (int line = head; line != -1; line = at(line).next) {
+                if (at(line).kind == Line::Kind::Key)
+                    keys.emplace(readLine(at(line).text).name, line);
+            }
+        }
+        std::vector<int> found;
+        if (indexed) {
+            const auto [first, last] = keys.equal_range(keyName);
+            for (auto it = first; it != last; ++it)
+                found.push_back(it->second);
+            std::sort(found.begin(), found.end());
+            return found;
+        }
+        for (int line = head; line != -1; line = at(line).next) {
+            if (at(line).kind == Line::Kind::Key && sameName(readLine(at(line).text).name, keyName))
+                found.push_back(line);
+        }
+        return found;
+    }
+
+    // Removes the key lines of the name; whether there were any.
+    bool removeKeys(std::string_view keyName)
+    {
+        const std::vector<int> found = keyLines(keyName);
+        for (const int line : found)
+            remove(line);
+        if (indexed)
+            keys.erase(keyName);
+        return !found.empty();
+    }
+
+    // The last line that is not blank, from the line given back.
+    int filledFrom(int line)
+    {
+        while (line != -1 && at(line).kind == Line::Kind::Blank)
+            line = at(line).previous;
+        return line;
     }
 
     int lastNotBlank()
     {
-        if (!lastFilled) {
-            int at = tail;
-            while (at != -1 && lines[static_cast<std::size_t>(at)].kind == Line::Kind::Blank)
-                at = lines[static_cast<std::size_t>(at)].previous;
-            lastFilled = at;
-        }
+        if (!lastFilled)
+            lastFilled = filledFrom(tail);
         return *lastFilled;
     }
 };
@@ -855,7 +902,7 @@ public:
             section.name = lowerAsciiName(line.name);
             section.endings = ended ? 1 : 0;
             if (section.named)
-                batch.m_named[section.name].push_back(batch.m_sections.size() - 1);
+                batch.addNamed(section.name);
         }
         batch.m_sections.back().original = text.substr(start);
         return batch;
@@ -870,40 +917,42 @@ public:
         if (change.asItStands && !readsAsItStands(*change.value))
             return Outcome::Failed;
         const Form form = change.asItStands ? Form::Stored : Form::Text;
-        const auto texts = writeTexts(change.section, change.key, *change.value, form, Encoding::Utf8);
+        auto texts = writeTexts(change.section, change.key, *change.value, form, Encoding::Utf8);
         if (!texts)
             return Outcome::Failed;
-        BatchLine keyLine = batchLine(texts->keyLine, true);
-        if (keyLine.kind != Line::Kind::Key)
+        // Names that are no names (a line break in them, a key that does not read as one) are
+        // for the single edits to write as they may.
+        if (holdsLineBreak(texts->keyLine) || holdsLineBreak(texts->sectionText) ||
+            batchLine(texts->keyLine, true).kind != Line::Kind::Key)
             return Outcome::Alone;
         // A text without a line ending takes CR LF for its new lines, as a new file does.
         const bool endsLines = m_endings != 0;
         BatchSection* section = find(texts->sectionName);
         if (!section)
-            return endsLines ? appendSection(texts->sectionText, texts->sectionName, std::move(keyLine))
-                             : Outcome::Alone;
+            return endsLines ? appendSection(*texts) : Outcome::Alone;
         section->parse();
-        if (const int at = section->key(lowerAsciiName(texts->keyName)); at != -1) {
-            BatchLine& line = section->lines[static_cast<std::size_t>(at)];
-            if (currentValue(line.value, form, Encoding::Utf8) == *change.value)
+        if (const std::vector<int> found = section->keyLines(texts->keyName); !found.empty()) {
+            BatchLine& line = section->at(found.front());
+            const Line current = readLine(line.text);
+            if (currentValue(current.value, form, Encoding::Utf8) == *change.value)
                 return Outcome::Done;
-            BatchLine changed = batchLine(line.text.substr(0, line.valueBegin) + texts->stored, line.ended);
-            if (changed.kind != Line::Kind::Key || changed.name != line.name)
+            std::string text(line.text.substr(0, current.valueBegin));
+            text.append(texts->stored);
+            const Line changed = readLine(text);
+            if (changed.kind != Line::Kind::Key || changed.name != current.name)
                 return Outcome::Alone;
-            line.text = std::move(changed.text);
-            line.valueBegin = changed.valueBegin;
-            line.value = std::move(changed.value);
+            line.text = section->own(std::move(text));
             return Outcome::Done;
         }
         if (!endsLines)
             return Outcome::Alone;
         const std::size_t endings = section->endings;
         const int after = section->lastNotBlank();
-        if (after != -1 && !section->lines[static_cast<std::size_t>(after)].ended) {
-            section->end(after); // the file's last line
-            keyLine.ended = false;
-        }
-        section->lastFilled = section->insertAfter(after, std::move(keyLine));
+        const bool last = after != -1 && !section->at(after).ended; // the file's last line
+        if (last)
+            section->end(after);
+        section->lastFilled =
+            section->insertAfter(after, batchLine(section->own(std::move(texts->keyLine)), !last));
         m_endings += section->endings - endings;
         return Outcome::Done;
     }
@@ -930,7 +979,7 @@ public:
 
 private:
     // The section that a write or removal finds: the nameless one, or the first of the name.
-    BatchSection* find(const std::string& name)
+    BatchSection* find(std::string_view name)
     {
         if (name.empty())
             return &m_sections.front();
@@ -942,26 +991,17 @@ private:
     {
         const auto sectionName = queryName(sectionText, Encoding::Utf8);
         const auto keyName = queryName(keyText, Encoding::Utf8);
-        if (!sectionName || !keyName)
-            return Outcome::Done;
-        BatchSection* section = find(*sectionName);
+        BatchSection* section = sectionName && keyName ? find(*sectionName) : nullptr;
         if (!section)
             return Outcome::Done;
         section->parse();
-        const std::string name = lowerAsciiName(*keyName);
         const std::size_t endings = section->endings;
-        bool cut = false;
-        for (int at = section->key(name); at != -1; at = section->key(name)) {
-            section->remove(at);
-            cut = true;
-        }
+        const bool cut = section->removeKeys(*keyName);
         m_endings -= endings - section->endings;
-        if (!cut)
-            return Outcome::Done;
         // A section left with blank lines alone goes with its header, unless a later one of its
         // name would come to light.
-        if (!sectionName->empty() && section->others == 0) {
-            std::vector<std::size_t>& named = m_named[section->name];
+        if (cut && !sectionName->empty() && section->others == 0) {
+            std::vector<std::size_t>& named = m_named.find(section->name)->second;
             if (named.size() == 1) {
                 section->gone = true;
                 m_endings -= section->endings;
@@ -971,11 +1011,14 @@ private:
         return Outcome::Done;
     }
 
-    // The last line of the text, or nothing where the text is empty but for the mark.
+    // The last line of the text, or nothing where the text is empty but for the mark. Sections
+    // that went from the end go for good: no name leads to them any more.
     std::optional<std::pair<BatchSection*, int>> lastLine()
     {
+        while (m_sections.size() > 1 && m_sections.back().gone)
+            m_sections.pop_back();
         for (auto section = m_sections.rbegin(); section != m_sections.rend(); ++section) {
-            if (section->gone || (!section->parsed && section->original.empty()))
+            if (section->gone)
                 continue;
             section->parse();
             if (section->tail != -1)
@@ -984,11 +1027,14 @@ private:
         return std::nullopt;
     }
 
-    Outcome appendSection(const std::string& sectionText, const std::string& sectionName, BatchLine keyLine)
+    Outcome appendSection(WriteTexts& texts)
     {
-        BatchLine header = batchLine("[" + sectionText + "]", true);
+        std::string headerText = "[" + texts.sectionText + "]";
+        const Line header = readLine(headerText);
+        if (header.kind != Line::Kind::Header || !sameName(header.name, texts.sectionName))
+            return Outcome::Alone;
         const auto last = lastLine();
-        if (!last || header.kind != Line::Kind::Header || header.name != lowerAsciiName(sectionName))
+        if (!last)
             return Outcome::Alone;
         const std::size_t endings = last->first->endings;
         last->first->end(last->second);
@@ -996,12 +1042,21 @@ private:
         BatchSection& section = m_sections.emplace_back();
         section.parsed = true;
         section.named = true;
-        section.name = header.name;
-        section.append(std::move(header));
-        section.append(std::move(keyLine));
+        section.name = lowerAsciiName(texts.sectionName);
+        section.insertAfter(-1, batchLine(section.own(std::move(headerText)), true));
+        section.insertAfter(section.tail, batchLine(section.own(std::move(texts.keyLine)), true));
         m_endings += section.endings;
-        m_named[section.name].push_back(m_sections.size() - 1);
+        addNamed(section.name);
         return Outcome::Done;
+    }
+
+    // Adds the last section to the sections of its name.
+    void addNamed(const std::string& name)
+    {
+        auto found = m_named.find(name);
+        if (found == m_named.end())
+            found = m_named.emplace(name, std::vector<std::size_t>()).first;
+        found->second.push_back(m_sections.size() - 1);
     }
 
     std::string_view m_mark;
@@ -1025,6 +1080,8 @@ std::optional<std::string> WithChanges(std::string_view bytes, const std::vector
             return std::string(bytes);
         return std::string(bytes.substr(0, 2)).append(*Utf8ToUtf16(*edited, byteOrderOf(encoding)));
     }
+    if (changes.size() == 1)
+        return withChange(bytes, changes.front());
     std::string text(bytes);
     std::size_t next = 0;
     while (next < changes.size()) {

@@ -618,7 +618,7 @@ std::wstring recordFolder(bool create, std::string& why)
 
 // Whether the creation time that the system gives a file stays the same for the file's life.
 // Wine's does not: where it reads no birth time from the Unix file system, it gives the time of
-// the file's last change, which every write moves; a record of a rewrite cut short would then no
+// the file's last write, which every write moves; a record of a rewrite cut short would then no
 // longer be the file's own. Wine says what it is through its documented ntdll export.
 bool creationTimeLasts()
 {

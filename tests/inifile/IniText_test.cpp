@@ -370,13 +370,23 @@ TEST(Batch, GivesTheBytesOfOneEditAfterAnother)
         std::string bytes;
         std::vector<ini::Change> changes;
     };
-    const std::vector<Case> cases = {
+    std::vector<Case> cases = {
         {"the last line ending goes: new lines take CR LF", "k=1\nj=2", {remove("", "k"), set("", "x", "1")}},
         {"every line goes: a new file", "[S]\nk=1\n", {remove("S", "k"), set("S", "k", "1")}},
         {"a line that starts like a mark becomes the mark", "k=1\n\xEF\xBB\xBFm=2\n", {remove("", "k"), set("", "m", "3")}},
         {"an emptied section goes and comes back at the end", "[S]\nk=1\n[T]\nj=1\n", {remove("s", "K"), set("S", "k", "2")}},
         {"a later section of the name keeps the header", "[S]\nk=1\n[T]\n[S]\nk=3\n", {remove("S", "k"), set("S", "j", "2")}},
+        {"a new key goes after the last one left, before blank lines",
+         "[S]\nk=1\n\nj=2\n",
+         {set("S", "n", "1"), remove("S", "n"), remove("S", "j"), set("S", "m", "1")}},
     };
+    // A section looked up often enough to be indexed, whose key has duplicates: the first is written.
+    Case indexed{"an indexed section", "[S]\nk=1\nK=2\nk=3\n", {}};
+    for (int i = 0; i < 20; ++i)
+        indexed.changes.push_back(set("S", "a" + std::to_string(i), "x"));
+    indexed.changes.push_back(set("S", "k", "9"));
+    indexed.changes.push_back(set("S", "K", "8"));
+    cases.push_back(indexed);
     for (const Case& c : cases)
         EXPECT_EQ(ini::WithChanges(c.bytes, c.changes), oneAfterAnother(c.bytes, c.changes)) << c.name;
 
@@ -384,8 +394,8 @@ TEST(Batch, GivesTheBytesOfOneEditAfterAnother)
     const auto pick = [&](const auto& items) {
         return items[std::uniform_int_distribution<std::size_t>(0, std::size(items) - 1)(random)];
     };
-    const std::vector<std::string> sections = {"", "S", "s", "T", "Gr", " S ", "[]"};
-    const std::vector<std::string> keys = {"k", "K", "j", "a b", "=", "m", "\xEF\xBB\xBFm", "x\ny", "1\\x"};
+    const std::vector<std::string> sections = {"", "S", "s", "T", "Gr", " S ", "[]", "S]\n[T"};
+    const std::vector<std::string> keys = {"k", "K", "j", "a b", "=", "m", "\xEF\xBB\xBFm", "x\ny", "k=\nm", "1\\x"};
     const std::vector<std::string> values = {"1", "", " pad ", "\"q\"", "a,b", "two\nlines", "\xD0\xB4", "\xFF", "v]"};
     const std::vector<std::string> lines = {
         "[S]", "[s]", "[T]", "[ Gr ]", "[]", "k=1", "K = 2 ", "j=\"x\"", "a b=3", "; note", "", "   ", "junk",

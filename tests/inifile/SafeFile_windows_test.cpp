@@ -300,7 +300,7 @@ safefile::record::Identity identityOf(const std::string& file)
             std::memcpy(identity.data() + 8, &info.nFileIndexLow, 4);
             std::memcpy(identity.data() + 12, &info.nFileIndexHigh, 4);
         }
-        // Wine gives the time of the last change as the creation time, which the records leave out.
+        // Wine gives the time of the last write as the creation time, which the records leave out.
         FILE_BASIC_INFO basic {};
         EXPECT_TRUE(::GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof basic));
         if (!underWine())
